@@ -1,0 +1,16 @@
+// Environment and process facts.
+#ifndef NSCLIENT_PLATFORM_ENV_H
+#define NSCLIENT_PLATFORM_ENV_H
+
+#include "swstring.h"
+
+namespace SEnv {
+// Value of an environment variable as UTF-16; empty when unset.
+SWCharString GetEnv(const char* name);
+}  // namespace SEnv
+
+namespace CSIProcess {
+unsigned long GetCurrentProcessID();
+}  // namespace CSIProcess
+
+#endif

@@ -1,0 +1,2 @@
+// Client manager lifecycle and error record.
+#include "manager.h"

@@ -1,0 +1,172 @@
+// CNSClientManager: the object behind every service handle. It owns the
+// ORB duplicate, the connection to the name server, the cluster record,
+// the server factory cache, the names-object tree, the background thread,
+// two locks and the last-error record. Its members are defined one area
+// per source file in this directory.
+#ifndef NSCLIENT_MANAGER_MANAGER_H
+#define NSCLIENT_MANAGER_MANAGER_H
+
+#include <omniORB4/CORBA.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "clustercache.h"
+#include "containers.h"
+#include "implserv.hh"
+#include "names_tree.h"
+#include "namepath.h"
+#include "nskey.h"
+#include "nsext.hh"
+#include "refcount.h"
+#include "swstring.h"
+#include "threads.h"
+
+// Kinds of connection target.
+enum : uint32_t { NSKEY_DEFAULT = 0, NSKEY_IIOP = 1, NSKEY_IOR = 2, NSKEY_SERVER = 3 };
+
+// Error codes of the last-error record; the standard text of code c is
+// message NS_ERROR_MESSAGE_BASE + c.
+enum : uint32_t {
+  NSERR_NONE = 0,
+  NSERR_EXCEPTION = 2,
+  NSERR_COMM_FAILURE = 7,
+  NSERR_BUFFER_TOO_SMALL = 21,
+  NSERR_OBJECT_NOT_EXIST = 26,
+  NSERR_SYSTEM_EXCEPTION = 31,
+  NSERR_USER_EXCEPTION = 32,
+  NSERR_ALREADY_BOUND = 33,
+  NSERR_CANNOT_PROCEED = 34,
+  NSERR_INVALID_NAME = 35,
+  NSERR_NOT_EMPTY = 36,
+  NSERR_NOT_FOUND = 37,
+  NSERR_NO_FACTORY = 44,
+  NSERR_INVALID_ROOT = 45,
+  NSERR_SOCKS_NEGOTIATION = 47,
+  NSERR_SOCKS_SERVER = 48,
+};
+constexpr unsigned NS_ERROR_MESSAGE_BASE = 47520;
+
+using ResultList = SIArray<Naming_Context_Info>;
+
+class CNSClientManager : public CRefCount {
+ public:
+  class CNSClientThread;
+  class ClusterInfo;
+
+  // Takes ownership of `orb` (released before the constructor returns).
+  CNSClientManager(CORBA::ORB_ptr orb, bool startThread);
+  ~CNSClientManager() override;
+
+  // --- lifecycle and error record (lifecycle.cc) ---
+  void Init();
+  bool Term();
+  bool CheckValidity(CORBA::Object_ptr object);
+  void SetCORBAError(const CORBA::Exception& ex);
+  void ClearError();
+  SWCharString GetErrorMessage(uint32_t code);
+  SWCharString GetLastErrorText();
+  bool NeedsReconnect();
+  uint32_t GetLastErrorCode();
+  // Records code 2 with "<function> : <step>:<standard text of 2>".
+  void SetGenericError(const char* function, const char* step);
+  // Records `code` with its standard text.
+  void SetError(uint32_t code);
+  void SetError(uint32_t code, const SWCharString& text);
+  bool HasThread();
+
+  // --- background thread and bulk re-registration (client_thread.cc) ---
+  bool VerifyNameService();
+  bool CheckAllObjects();
+  bool CheckObjects(CORBA::Object_ptr start, NameObjNode* node, const NamePath& parentPath);
+  bool ReregisterAll();
+  bool UnregisterAll();
+
+  // --- connection driver (connection.cc) ---
+  bool DoConnection(const char16_t* serverKey);
+  static bool ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart, uint32_t& keyType,
+                             SWCharStringCI& target);
+  bool GetDefaultNameService();
+  bool GetNameServiceViaObjectKey(const SWCharString& key);
+  bool IsConnected();
+
+  // --- cluster membership (cluster.cc) ---
+  bool ConnectViaCluster(const SWCharString& target);
+  void GetZEZClusterMembers(const SWCharString& name, SIArray<SWCharStringCI>& members,
+                            bool refresh);
+  void InvalidateServer(const SWCharString& serverName, bool persist);
+  void InvalidateServers(const SISet<SWCharStringCI>& names, bool save);
+  SWCharString GetClusterName();
+
+  // --- factory acquisition and verification (factory.cc) ---
+  bool DoConnectToZez(const SWCharString& name);
+  void GetZEZFactory(ImplServ::TEVSFactory_out factory, const SWCharString* name);
+  bool VerifyConnection(const SWCharString& name);
+  bool QueryClusterServers(SWCharString& clusterName);
+  void Disconnect();
+  SWCharString GetLastConnection();
+
+  // --- register and reregister (register.cc) ---
+  CosNaming::NamingContext_ptr GetRootContext();
+  bool Register(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                bool isNewContext);
+  bool Reregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                  bool isContext);
+
+  // --- unregister, rename, resolve, listing (naming_ops.cc) ---
+  bool Unregister(const NamePath& context, const NamePath& name);
+  bool Rename(const NamePath& context, const NamePath& oldName, const NamePath& newName);
+  CORBA::Object_ptr Resolve(const NamePath& key);
+  CORBA::Object_ptr Resolve(CORBA::Object_ptr start, const NamePath& key);
+  bool List_Next_N_Children(CORBA::Object_ptr context, CORBA::ULong count,
+                            CosNaming::BindingList_out list,
+                            CosNaming::BindingIterator_var& iterator);
+
+  // --- names-object tree (names_tree.cc) ---
+  void UpdateNamesObjectTree(const NamePath& context, const NamePath& name,
+                             CORBA::Object_ptr object, bool replay, bool unregister);
+
+  // --- search (search.cc) ---
+  bool Search(CORBA::Object_ptr context, const NamePath& key, ResultList*& results);
+  bool FirstPassSearch(CORBA::Object_ptr context, const NamePath& key, ResultList*& results);
+  bool SecondPassSearch(CORBA::Object_ptr context, const NamePath& basePath, const NamePath& key,
+                        ResultList*& results);
+
+  // Fields, in declaration order. Guarded by m_mutex except m_pThread.
+  CORBA::ORB_ptr m_orb;
+  CosNaming::NamingContext_ptr m_rootContext;
+  std::shared_ptr<CNSClientThread> m_pThread;
+  uint32_t m_lastError;
+  SWCharString m_lastErrorText;
+  bool m_connected;
+  bool m_startThread;
+  SWCharStringCI m_lastConnection;
+  SWCharStringCI m_serverKey;
+  SWCharStringCI m_proxyPart;
+  uint32_t m_keyType;
+  ClusterInfo* m_pClusterInfo;
+  SIMap<SWCharStringCI, ImplServ::TEVSFactory_var> m_factories;
+  NameObjNode* m_namesObjTree;
+  JTCRecursiveMutex m_mutex;
+  JTCRecursiveMutex m_threadMutex;
+  CAPSClusterCacheManager m_clusterCache;
+
+ private:
+  bool RegisterLocked(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                      bool isNewContext, unsigned long processId, const SWCharString& nodeAuthId);
+  bool ReregisterLocked(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                        bool isContext, unsigned long processId, const SWCharString& nodeAuthId);
+  bool ReregisterSubtree(NameObjNode* node, const NamePath& parentPath);
+  bool UnregisterSubtree(NameObjNode* node, const NamePath& parentPath);
+  // Applies the host normalisation of server keys to m_serverKey.
+  void NormaliseServerKey();
+};
+
+using ManagerLock = std::lock_guard<JTCRecursiveMutex>;
+
+// Trace sources.
+#define NSCLIENT_SRC "nsclient"
+#define NSDLL_SRC "nsdll"
+
+#endif

@@ -1,0 +1,43 @@
+// NamePath: a dotted naming path with the kind of its last name, its
+// conversions from NCKey records and to CosNaming names, the object-binding
+// suffix, and the filling of search result records.
+#ifndef NSCLIENT_MANAGER_NAMEPATH_H
+#define NSCLIENT_MANAGER_NAMEPATH_H
+
+#include <omniORB4/CORBA.h>
+
+#include "nskey.h"
+#include "swstring.h"
+
+struct NamePath {
+  SWCharString id;
+  SWCharString kind;
+
+  NamePath() = default;
+  NamePath(SWCharString i, SWCharString k) : id(std::move(i)), kind(std::move(k)) {}
+  // Reads both fields up to their terminator, never past their capacity.
+  // A null record gives the empty path.
+  explicit NamePath(const NCKey* key);
+
+  bool isEmpty() const { return id.isEmpty() && kind.isEmpty(); }
+  size_t nameCount() const;
+};
+
+// Appends `child` to `path` in place ("." between two non-empty ids); the
+// kind becomes the child's kind.
+void AppendPath(NamePath& path, const NamePath& child);
+NamePath GetComponent(const NamePath& path, size_t i);
+NamePath GetRemainder(const NamePath& path, size_t n);
+NamePath GetComponentRange(const NamePath& path, size_t start, long count);
+bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
+
+// Fills the empty `name` from the path ("?" for unconvertible text).
+void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
+// Appends the process id and node authentication id components.
+void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
+                        const SWCharString& nodeAuthId);
+// Fills a result record (truncating, with the soft assertion on overflow).
+void FillNamingContextInfo(Naming_Context_Info& info, const NamePath& path, bool isContext,
+                           CORBA::Object_ptr object);
+
+#endif

@@ -1,0 +1,1 @@
+// Test harness placeholder until the process harness lands.
