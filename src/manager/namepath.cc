@@ -1,0 +1,115 @@
+// NamePath operations: reading NCKey records, joining and cutting dotted
+// paths, converting them to CosNaming names with the object-binding
+// suffix, and filling search result records.
+#include "namepath.h"
+
+#include <algorithm>
+#include <string>
+
+#include "serverid.h"
+#include "trace.h"
+
+namespace {
+
+const char* const kNsKeySource = "export/iface/cosnaming/nskey";
+
+// Largest number of characters a record field holds before its terminator.
+constexpr size_t kMaxIdChars = MAX_NCKEY_ID_LENGTH - 1;
+constexpr size_t kMaxKindChars = MAX_NCKEY_KIND_LENGTH - 1;
+
+// UTF-8 copy of `text` for a name component, "?" when it cannot be
+// converted. The caller owns the returned string.
+char* Narrow(const SWCharString& text) {
+  std::string narrow;
+  if (!text.copyTo(narrow)) narrow = "?";
+  return CORBA::string_dup(narrow.c_str());
+}
+
+}  // namespace
+
+NamePath::NamePath(const NCKey* key) {
+  if (key == nullptr) return;
+  // An unterminated field is cut at its capacity rather than read past it.
+  id = SWCharString(key->id, BoundedLength(key->id, kMaxIdChars));
+  kind = SWCharString(key->kind, BoundedLength(key->kind, kMaxKindChars));
+}
+
+size_t NamePath::nameCount() const { return SServerIDString(id).getNNames(); }
+
+void AppendPath(NamePath& path, const NamePath& child) {
+  if (!path.id.isEmpty() && !child.id.isEmpty()) path.id += SWCharString(u".");
+  path.id += child.id;
+  path.kind = child.kind;
+}
+
+NamePath GetComponent(const NamePath& path, size_t i) {
+  const SServerIDString parsed(path.id);
+  const size_t n = parsed.getNNames();
+  const bool last = i < n && i + 1 == n;
+  return NamePath(parsed.getNameAt(i), last ? path.kind : SWCharString());
+}
+
+NamePath GetRemainder(const NamePath& path, size_t n) {
+  const SIDPosition pos = SServerIDString(path.id).getNthNamePosition(n);
+  if (!pos.isValid()) return NamePath();
+  return NamePath(path.id.mid(pos.getCharIndex()), path.kind);
+}
+
+NamePath GetComponentRange(const NamePath& path, size_t start, long count) {
+  if (count < 1) return NamePath();
+  const size_t lastIndex = start + static_cast<size_t>(count - 1);
+  if (lastIndex < start) return NamePath();  // the range wraps around
+  const SServerIDString parsed(path.id);
+  const SIDPosition first = parsed.getNthNamePosition(start);
+  const SIDPosition last = parsed.getNthNamePosition(lastIndex);
+  if (!first.isValid() || !last.isValid()) return NamePath();
+  const size_t from = first.getCharIndex();
+  SWCharString id = path.id.mid(from, last.getCharIndex() - from);
+  id += parsed.getNameAt(last);
+  const bool endsAtLastName = lastIndex + 1 == parsed.getNNames();
+  return NamePath(std::move(id), endsAtLastName ? path.kind : SWCharString());
+}
+
+bool KeysEqualNoCase(const NamePath& a, const NamePath& b) {
+  return a.id.compareNoCase(b.id) == 0 && a.kind.compareNoCase(b.kind) == 0;
+}
+
+void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
+  // An empty id has no names, so a kind on its own is dropped.
+  const SServerIDString parsed(path.id);
+  const CORBA::ULong n = static_cast<CORBA::ULong>(parsed.getNNames());
+  name.length(n);
+  for (CORBA::ULong i = 0; i < n; ++i) {
+    name[i].id = Narrow(parsed.getNameAt(i));
+    name[i].kind = CORBA::string_dup("");
+  }
+  if (n > 0) name[n - 1].kind = Narrow(path.kind);
+}
+
+void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
+                        const SWCharString& nodeAuthId) {
+  const CORBA::ULong m = name.length();
+  name.length(m + 2);
+  name[m].id = CORBA::string_dup(std::to_string(processId).c_str());
+  name[m].kind = CORBA::string_dup("");
+  name[m + 1].id = nodeAuthId.isEmpty() ? CORBA::string_dup("emptynodeid") : Narrow(nodeAuthId);
+  name[m + 1].kind = CORBA::string_dup("");
+}
+
+void FillNamingContextInfo(Naming_Context_Info& info, const NamePath& path, bool isContext,
+                           CORBA::Object_ptr object) {
+  const size_t idlen = path.id.length();
+  const size_t kindlen = path.kind.length();
+  SOFT_ASSERT(idlen < MAX_NCKEY_ID_LENGTH && kindlen < MAX_NCKEY_KIND_LENGTH, kNsKeySource,
+              "idlen < MAX_NCKEY_ID_LENGTH && kindlen < MAX_NCKEY_KIND_LENGTH");
+  // Over-long fields keep their first characters and their terminator.
+  CopyStringN(info.id, MAX_NCKEY_ID_LENGTH, path.id.c_str(),
+              static_cast<int>(std::min<size_t>(idlen + 1, MAX_NCKEY_ID_LENGTH)));
+  CopyStringN(info.kind, MAX_NCKEY_KIND_LENGTH, path.kind.c_str(),
+              static_cast<int>(std::min<size_t>(kindlen + 1, MAX_NCKEY_KIND_LENGTH)));
+  info.reserved = 0;
+  info.isContext = isContext;
+  CORBA::Object_ptr copy = CORBA::Object::_duplicate(object);
+  CORBA::release(info.object);
+  info.object = copy;
+}
