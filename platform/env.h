@@ -5,7 +5,8 @@
 #include "swstring.h"
 
 namespace SEnv {
-// Value of an environment variable as UTF-16; empty when unset.
+// Value of an environment variable as UTF-16 (from UTF-8; bytes that are
+// not UTF-8 are taken as Latin-1); empty when unset.
 SWCharString GetEnv(const char* name);
 }  // namespace SEnv
 

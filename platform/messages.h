@@ -10,7 +10,11 @@
 namespace SResManager {
 void Initialize();
 void Terminate();
-// The English text of message `id`; a generic text for an unknown id.
+// The English text of message `id` (the language argument is ignored); for
+// an unknown id a generic text that names the id. Ids served: 47520 + c
+// (standard text of error code c) for c in {0, 2, 7, 21, 26, 31..37, 44,
+// 45, 47, 48}, 33000 ("%1"), 48104, 48105 (with "%1") and 49964.
+// Initialize/Terminate only count users; the table needs no set-up.
 SWCharString LoadStringW(unsigned id, int language);
 }  // namespace SResManager
 
@@ -19,8 +23,12 @@ void Initialize();
 void Terminate();
 }  // namespace SLogger
 
-// Writes one system log entry (syslog) made of the text of message `id`
-// with up to ten strings; never blocks, also without a log daemon.
+// Writes one system log entry made of the text of message `id` with up to
+// ten strings filling "%1".."%10" (level 0 error, 1 warning, 2 notice, more
+// info; facility user, tag "nsclient"). It speaks the syslog protocol to
+// /dev/log over a non-blocking datagram socket: without a log daemon, or
+// with one that does not keep up, the entry is dropped and the call never
+// blocks. The entry is also traced at level 1 and given to the sink.
 void SLog(int level, int category, unsigned id, const std::vector<SWCharString>& strings = {});
 
 // Test hook: receives every SLog entry (level, category, id, strings).

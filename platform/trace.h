@@ -2,10 +2,16 @@
 //
 // Tracing is off by default. NSCLIENT_TRACE=<level> switches it on for
 // trace lines of that level and below (0 is the most important); the lines
-// go to stderr, or to the file named by NSCLIENT_TRACE_FILE. Tests can
-// install a sink that receives every line regardless of those settings.
+// go to stderr, or to the file named by NSCLIENT_TRACE_FILE (appended to;
+// that variable alone switches every level on). Both are read at start-up
+// and by ReloadTraceSettings(). Tests can install a sink that receives
+// every line regardless of those settings.
 // Soft assertions report a failed condition through the trace facility
-// (always, at level 0) and let execution go on.
+// (always, at level 0, as "ASSERT(<expr>) <message>") and let execution go
+// on: they reach the sink when one is set, and the trace output, which is
+// stderr when tracing is off.
+// Line format: "<UTC time> [<pid>:<tid>] L<level> <source>:<line> <text>".
+// Every function here is thread-safe; a sink may itself trace.
 #ifndef NSCLIENT_PLATFORM_TRACE_H
 #define NSCLIENT_PLATFORM_TRACE_H
 
