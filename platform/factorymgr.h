@@ -6,17 +6,22 @@
 #include <omniORB4/CORBA.h>
 
 #include <cstdint>
+#include <string>
 
 #include "implserv.hh"
 #include "swstring.h"
 
-// Initial-reference and service name of the name service.
+// Initial-reference and service name of the name service: u"NameService".
 extern const char16_t* const TEV_NameService;
-// Server kind of the management servers (kind of their registrations).
+// Server kind of the management servers (kind of their registrations):
+// u"ZEZServer".
 extern const char16_t* const TEV_ZEZServer;
-// Services-database entry that holds a server's default factory port.
+// Services-database entry (tcp) that holds a server's default factory
+// port: "zez-factory".
 extern const char* const ZEZ_ServiceName;
-// Object key under which a server publishes its factory for corbaloc.
+// Object key under which a server publishes its factory for corbaloc:
+// "TEVSFactory" (a server activates its factory under this id in omniORB's
+// "omniINSPOA").
 extern const char* const TEV_FactoryObjectKey;
 
 struct HostPort {
@@ -27,10 +32,31 @@ struct HostPort {
 namespace TEVSSimpleFactoryMgr {
 // The factory of the server at host:port, through
 // corbaloc:iiop:1.2@host:port/<TEV_FactoryObjectKey>, narrowed (which
-// proves the server answers). False on any failure, including a host with
-// a proxy part, which this ORB cannot honour.
+// proves the server answers). False (and a nil factory) on any failure;
+// no exception leaves it. A host with a proxy part (see socket.h) fails
+// with a trace: omniORB 4.2 has no SOCKS support, and the call never
+// connects directly instead. `serverKind` only enters the traces.
+//
+// Wide strings: a corbaloc reference carries no code-set component, and
+// omniORB then marshals wstring arguments (newService takes two) only when
+// the ORB has a default wide-character code set; with omniORB's defaults
+// it has none and such calls raise BAD_PARAM / MARSHAL ("wchar code set
+// not known"). ResolveSocket therefore calls EnsureDefaultWCharCodeSet(),
+// which sets omni::orbParameters::defaultWCharCodeSet to UTF-16 when it is
+// unset - the same effect as the ORB option "-ORBdefaultWCharCodeSet
+// UTF-16", which a caller may also pass to ORB_init itself (a code set the
+// caller chose is never replaced).
 bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA::ORB_ptr orb,
                    ImplServ::TEVSFactory_out factory);
+
+// Sets the ORB-wide default wide-character code set to UTF-16 when none
+// is set; true when one is set on return. Safe to call repeatedly; the
+// first call should come before wide-string calls run in other threads.
+bool EnsureDefaultWCharCodeSet();
+
+// "corbaloc:iiop:1.2@host:port/TEVSFactory" (an IPv6 host bracketed);
+// empty when the host is not valid text.
+std::string FactoryCorbaloc(const SWCharString& host, unsigned port);
 }  // namespace TEVSSimpleFactoryMgr
 
 #endif

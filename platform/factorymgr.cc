@@ -1,0 +1,92 @@
+// Well-known names and the resolution of a server's factory by host and
+// port.
+#include "factorymgr.h"
+
+#include <omniORB4/omniInternal.h>
+#include <omniORB4/internal/orbParameters.h>
+
+#include <mutex>
+#include <string>
+
+#include "socket.h"
+#include "trace.h"
+
+const char16_t* const TEV_NameService = u"NameService";
+const char16_t* const TEV_ZEZServer = u"ZEZServer";
+const char* const ZEZ_ServiceName = "zez-factory";
+const char* const TEV_FactoryObjectKey = "TEVSFactory";
+
+namespace {
+const char* const kSource = "factorymgr";
+}
+
+bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> guard(mutex);
+  if (omni::orbParameters::defaultWCharCodeSet != nullptr) return true;
+  GIOP::Version v;
+  v.major = 1;
+  v.minor = 2;
+  omni::omniCodeSet::TCS_W* tcs = omni::omniCodeSet::getTCS_W(omni::omniCodeSet::ID_UTF_16, v);
+  if (tcs == nullptr) {
+    STRACE(0, kSource, "EnsureDefaultWCharCodeSet: this ORB has no UTF-16 transmission code set");
+    return false;
+  }
+  omni::orbParameters::defaultWCharCodeSet = tcs;
+  STRACE(2, kSource, "EnsureDefaultWCharCodeSet: default wide-character code set set to UTF-16");
+  return true;
+}
+
+std::string TEVSSimpleFactoryMgr::FactoryCorbaloc(const SWCharString& host, unsigned port) {
+  std::string h;
+  if (!host.copyTo(h)) return std::string();
+  if (h.find(':') != std::string::npos && !(h.size() > 0 && h[0] == '[')) h = "[" + h + "]";
+  return "corbaloc:iiop:1.2@" + h + ":" + std::to_string(port) + "/" + TEV_FactoryObjectKey;
+}
+
+bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharString& serverKind,
+                                         CORBA::ORB_ptr orb, ImplServ::TEVSFactory_out factory) {
+  factory = ImplServ::TEVSFactory::_nil();
+  if (CORBA::is_nil(orb)) {
+    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: no ORB, no factory for %1", where.host);
+    return false;
+  }
+  SWCharString proxyPart, host;
+  SocksHelpers::SplitURI(where.host, proxyPart, host);
+  if (!proxyPart.isEmpty()) {
+    STRACE(0, kSource,
+           "TEVSSimpleFactoryMgr::ResolveSocket: the host %1 names the SOCKS proxy %2, but this ORB "
+           "(omniORB) has no SOCKS support; refusing to connect directly",
+           where.host, proxyPart);
+    return false;
+  }
+  if (host.isEmpty() || where.port == 0) {
+    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: no host or port in %1:%2", where.host,
+           static_cast<unsigned>(where.port));
+    return false;
+  }
+  const std::string uri = FactoryCorbaloc(host, where.port);
+  if (uri.empty()) {
+    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: host %1 is not valid text", where.host);
+    return false;
+  }
+  EnsureDefaultWCharCodeSet();
+  try {
+    CORBA::Object_var object = orb->string_to_object(uri.c_str());
+    ImplServ::TEVSFactory_var narrowed = ImplServ::TEVSFactory::_narrow(object.in());
+    if (CORBA::is_nil(narrowed.in())) {
+      STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 is no %2 factory", uri, serverKind);
+      return false;
+    }
+    factory = narrowed._retn();
+    STRACE(3, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: factory of %1 at %2", serverKind, uri);
+    return true;
+  } catch (const CORBA::SystemException& ex) {
+    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed: %2", uri, ex._name());
+  } catch (const CORBA::Exception& ex) {
+    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed: %2", uri, ex._name());
+  } catch (...) {
+    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed with an unknown exception", uri);
+  }
+  return false;
+}
