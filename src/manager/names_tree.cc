@@ -4,9 +4,6 @@
 // whole tree goes with the manager.
 #include "names_tree.h"
 
-#include "manager.h"
-#include "trace.h"
-
 namespace {
 
 using ChildKey = std::pair<std::u16string, std::u16string>;
@@ -27,7 +24,8 @@ ChildKey KeyOf(const NamePath& component) {
 // The first name of a path (with the path's kind only when it is the last
 // name) and everything after it (empty when it was the last).
 struct Split {
-  explicit Split(const NamePath& path) : first(GetComponent(path, 0)), rest(GetRemainder(path, 1)) {}
+  explicit Split(const NamePath& path)
+      : first(GetComponent(path, 0)), rest(GetRemainder(path, 1)) {}
   NamePath first;
   NamePath rest;
 };
@@ -151,32 +149,4 @@ NameObjNode* NameObjNode::FindPath(NameObjNode* node, const NamePath& path) {
     remaining = split.rest;
   }
   return nullptr;
-}
-
-void CNSClientManager::UpdateNamesObjectTree(const NamePath& context, const NamePath& name,
-                                             CORBA::Object_ptr object, bool replay,
-                                             bool unregister) {
-  static const char* const kFunction = "CNSClientManager::UpdateNamesObjectTree()";
-  static const char* const kStep = "update the names-object tree";
-  ManagerLock lock(m_mutex);
-  if (m_namesObjTree == nullptr) {
-    STRACE(0, NSCLIENT_SRC, "m_namesObjTree is null");
-    CORBA::release(object);
-    return;
-  }
-  ClearError();
-  try {
-    NamePath full = context;
-    AppendPath(full, name);
-    if (unregister) {
-      NameObjNode::MarkUnregistered(m_namesObjTree, full, replay);
-    } else {
-      NameObjNode::InsertPath(m_namesObjTree, full, object, replay);
-    }
-  } catch (const CORBA::Exception& ex) {
-    SetCORBAError(ex);
-  } catch (...) {
-    SetGenericError(kFunction, kStep);
-  }
-  CORBA::release(object);
 }
