@@ -1,12 +1,19 @@
 // CAPSClusterCacheManager: the on-disk cache of cluster members.
 //
-// One file holds one line per cluster: the cluster name, a tab and the
-// ";"-separated list of its members, each quoted with
-// SocksHelpers::QuoteForRegistry. The file lives at $NSCLIENT_CLUSTER_CACHE,
-// or $XDG_CACHE_HOME/nsclient/clusters, or ~/.cache/nsclient/clusters. It is
-// written with owner-only permissions under a lock, through a temporary
-// file that replaces it atomically. A damaged or missing file reads as
-// empty (with a trace).
+// One UTF-8 file: the line "# nsclient cluster cache 1", then one line per
+// cluster: the cluster name (as given, normally "@name", quoted with
+// SocksHelpers::QuoteForRegistry), a tab and the ";"-separated list of its
+// members, each quoted with SocksHelpers::QuoteForRegistry. The file lives
+// at $NSCLIENT_CLUSTER_CACHE, or $XDG_CACHE_HOME/nsclient/clusters, or
+// ~/.cache/nsclient/clusters (the path is fixed when the manager is
+// built). Several processes may read and write it at once: a writer holds
+// an exclusive flock on "<file>.lock", re-reads the file, writes the new
+// content to a temporary file in the same directory and renames it over
+// the cache; readers take no lock and always see one whole version. Files
+// are created with mode 0600, missing directories with 0700. A damaged
+// file (bad header, a line without a tab, invalid UTF-8, no final newline)
+// or a missing one reads as empty (with a trace); the next update replaces
+// a damaged file.
 #ifndef NSCLIENT_PLATFORM_CLUSTERCACHE_H
 #define NSCLIENT_PLATFORM_CLUSTERCACHE_H
 
