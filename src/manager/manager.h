@@ -76,6 +76,20 @@ class CNSClientManager : public CRefCount {
   void SetError(uint32_t code, const SWCharString& text);
   bool HasThread();
 
+  // Runs `body`, the remote part of an operation, recording any exception:
+  // a CORBA exception through SetCORBAError, anything else as code 2 with
+  // `function` and the step label current at the time.
+  template <typename Body>
+  void Recorded(const char* function, const char* const& step, Body&& body) {
+    try {
+      body();
+    } catch (const CORBA::Exception& ex) {
+      SetCORBAError(ex);
+    } catch (...) {
+      SetGenericError(function, step);
+    }
+  }
+
   // --- background thread and bulk re-registration (client_thread.cc) ---
   bool VerifyNameService();
   bool CheckAllObjects();
@@ -108,6 +122,8 @@ class CNSClientManager : public CRefCount {
   SWCharString GetLastConnection();
 
   // --- register and reregister (register.cc) ---
+  // Object arguments of the naming operations are borrowed: an operation
+  // keeps its own duplicate while it runs.
   CosNaming::NamingContext_ptr GetRootContext();
   bool Register(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
                 bool isNewContext);
@@ -123,7 +139,7 @@ class CNSClientManager : public CRefCount {
                             CosNaming::BindingList_out list,
                             CosNaming::BindingIterator_var& iterator);
 
-  // --- names-object tree (names_tree.cc) ---
+  // --- names-object tree (tree_update.cc); `object` is borrowed ---
   void UpdateNamesObjectTree(const NamePath& context, const NamePath& name,
                              CORBA::Object_ptr object, bool replay, bool unregister);
 
@@ -157,6 +173,10 @@ class CNSClientManager : public CRefCount {
                       bool isNewContext, unsigned long processId, const SWCharString& nodeAuthId);
   bool ReregisterLocked(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
                         bool isContext, unsigned long processId, const SWCharString& nodeAuthId);
+  void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
+                      const NamePath& key, ResultList*& results,
+                      SIArray<CORBA::Object_ptr>& descent);
+  CosNaming::NamingContext_ptr NarrowRoot(CORBA::Object_ptr root, const char* leafMessage);
   bool ReregisterSubtree(NameObjNode* node, const NamePath& parentPath);
   bool UnregisterSubtree(NameObjNode* node, const NamePath& parentPath);
   // Applies the host normalisation of server keys to m_serverKey.

@@ -1,0 +1,93 @@
+// Exported functions that create, share, reconnect, check, query and end a
+// service handle.
+#include <new>
+
+#include "cluster_info.h"
+#include "manager.h"
+#include "nsclient.h"
+#include "trace.h"
+
+int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
+                       bool startThread) {
+  STRACE(2, NSDLL_SRC, "NS_InitNameService");
+  CORBA::ORB_var ownedOrb = orb;
+  if (handle == nullptr) return 0;
+  CNSClientManager* manager =
+      new (std::nothrow) CNSClientManager(CORBA::ORB::_duplicate(orb), startThread);
+  if (manager == nullptr) return 0;
+  *handle = manager;
+  return manager->DoConnection(serverKey) ? 1 : 0;
+}
+
+NSHandle NS_DuplicateNameService(NSHandle handle) {
+  STRACE(2, NSDLL_SRC, "NS_DuplicateNameService");
+  if (handle != nullptr) {
+    const int count = handle->addRef();
+    STRACE(2, NSDLL_SRC, "NS_DuplicateNameService %1", count);
+  }
+  return handle;
+}
+
+void NS_ReleaseNameService(NSHandle* handle) {
+  STRACE(2, NSDLL_SRC, "NS_ReleaseNameService");
+  if (handle == nullptr || *handle == nullptr) return;
+  STRACE(2, NSDLL_SRC, "NS_ReleaseNameService %1", (*handle)->getCount());
+  (*handle)->release();
+  *handle = nullptr;
+}
+
+int NS_TermNameService(NSHandle* handle) {
+  STRACE(2, NSDLL_SRC, "NS_TermNameService");
+  if (handle == nullptr) return 0;
+  if (*handle == nullptr) return 1;
+  (*handle)->Term();
+  if ((*handle)->release() < 1) STRACE(2, NSDLL_SRC, "NS_TermNameService completely released");
+  *handle = nullptr;
+  return 1;
+}
+
+bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object) {
+  CORBA::Object_var owned = object;
+  return handle != nullptr && handle->CheckValidity(object);
+}
+
+int NS_Reconnect(NSHandle handle, const char16_t* serverKey) {
+  if (handle == nullptr) return 0;
+  return handle->DoConnection(serverKey) ? 1 : 0;
+}
+
+int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size) {
+  if (handle == nullptr) return 0;
+  ManagerLock lock(handle->m_mutex);
+  if (code != nullptr) *code = handle->m_lastError;
+  const SWCharString text = handle->GetLastErrorText();
+  CopyStringN(buffer, size, text.c_str(), size);
+  return 1;
+}
+
+namespace {
+
+// Copies `name` into the caller's buffer, or records code 21 when it does
+// not fit with its terminator.
+bool CopyName(NSHandle handle, const SWCharString& name, char16_t* buffer, int size) {
+  if (static_cast<long long>(name.length()) >= size) {
+    handle->SetError(NSERR_BUFFER_TOO_SMALL);
+    return false;
+  }
+  CopyStringN(buffer, size, name.c_str(), size);
+  return true;
+}
+
+}  // namespace
+
+bool NS_GetCMSName(NSHandle handle, char16_t* buffer, int size) {
+  if (handle == nullptr || buffer == nullptr || size < 0) return false;
+  if (size == 0) return true;
+  return CopyName(handle, handle->GetLastConnection(), buffer, size);
+}
+
+bool NS_GetClusterName(NSHandle handle, char16_t* buffer, int size) {
+  if (handle == nullptr || buffer == nullptr || size < 0) return false;
+  if (size == 0) return true;
+  return CopyName(handle, handle->GetClusterName(), buffer, size);
+}

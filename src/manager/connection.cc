@@ -1,0 +1,147 @@
+// The connection driver: parses server keys, normalises host names and
+// dispatches to the routine that obtains the root naming context.
+#include "cluster_info.h"
+#include "clustercache.h"
+#include "factorymgr.h"
+#include "manager.h"
+#include "objectkey.h"
+#include "socket.h"
+#include "trace.h"
+
+bool CNSClientManager::ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart,
+                                      uint32_t& keyType, SWCharStringCI& target) {
+  if (key.isEmpty()) return false;
+  SWCharString proxy, rest;
+  SocksHelpers::SplitURI(key, proxy, rest);
+  proxyPart = proxy;
+  const size_t colon = rest.find(u':');
+  if (colon == SWCharString::npos) {
+    keyType = NSKEY_SERVER;
+    target = rest;
+    return true;
+  }
+  const SWCharString scheme = rest.left(colon);
+  const SWCharString tail = rest.mid(colon + 1);
+  if (scheme.compareNoCase(u"zez") == 0) {
+    keyType = NSKEY_SERVER;
+    target = tail;
+  } else if (scheme.compareNoCase(u"iiop") == 0) {
+    keyType = NSKEY_IIOP;
+    target = rest;
+  } else if (scheme.compareNoCase(u"ior") == 0) {
+    keyType = NSKEY_IOR;
+    target = rest;
+  } else {
+    keyType = NSKEY_SERVER;
+    target = rest;
+    return true;
+  }
+  // "scheme:port" with a plain port number is a host name and port after all.
+  long long port = 0;
+  if (SWCharStringConv::FromString(tail, port) && StringConvFromInteger(port) == tail &&
+      port >= 1 && port <= 65534) {
+    STRACE(1, NSCLIENT_SRC, "WARNING: Assuming that nskey %1 is a hostname.", rest);
+    keyType = NSKEY_SERVER;
+    target = rest;
+  }
+  return true;
+}
+
+void CNSClientManager::NormaliseServerKey() {
+  SWCharString host;
+  int port = -1;
+  const bool rc = CSISocket::splitNamePort(m_serverKey, host, port);
+  SOFT_ASSERT(rc, NSCLIENT_SRC, "rc");
+  CSISocket::getcanonicalname(host, host);
+  if (port != -1) host = CSISocket::appendPort(host, port);
+  if (!host.isEmpty()) m_serverKey = host;
+}
+
+bool CNSClientManager::IsConnected() {
+  ManagerLock lock(m_mutex);
+  return m_connected;
+}
+
+bool CNSClientManager::DoConnection(const char16_t* serverKey) {
+  ManagerLock lock(m_mutex);
+  const SWCharString key(serverKey);
+  if (key.isEmpty() || key == SocksHelpers::MakeURI(m_proxyPart, m_serverKey)) {
+    if (m_connected) return true;
+  } else {
+    if (!ParseServerKey(key, m_proxyPart, m_keyType, m_serverKey)) return false;
+    if (m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(key))
+      NormaliseServerKey();
+    if (m_pClusterInfo != nullptr) m_pClusterInfo->Reset();
+  }
+  STRACE(1, NSCLIENT_SRC, "NSCLIENT: Do connection to %1.  Last successful connection to %2",
+         m_serverKey, m_lastConnection);
+  bool connected;
+  switch (m_keyType) {
+    case NSKEY_DEFAULT:
+      connected = GetDefaultNameService();
+      break;
+    case NSKEY_SERVER:
+      connected = ConnectViaCluster(m_serverKey);
+      break;
+    default:
+      connected = GetNameServiceViaObjectKey(m_serverKey);
+      break;
+  }
+  if (connected) {
+    STRACE(1, NSCLIENT_SRC, "NSCLIENT: successfully connected to %1.  ", m_lastConnection);
+  } else {
+    STRACE(0, NSCLIENT_SRC, "NSCLIENT: no valid ZEZ available to connect to");
+  }
+  return connected;
+}
+
+namespace {
+
+// Narrow text for the ORB; "?" when the text cannot be converted.
+std::string NarrowOrQuestionMark(const SWCharString& text) {
+  std::string narrow;
+  return text.copyTo(narrow) ? narrow : std::string("?");
+}
+
+}  // namespace
+
+// Shared tail of the two routines below: adopt `object` as the root
+// context when it is one, and decide whether the handle is connected.
+static void AdoptRootContext(CNSClientManager& m, CORBA::Object_ptr object, const char*& step) {
+  if (!CORBA::is_nil(object)) {
+    step = "narrow name service object";
+    CosNaming::NamingContext_ptr root = CosNaming::NamingContext::_narrow(object);
+    CORBA::release(m.m_rootContext);
+    m.m_rootContext = root;
+  }
+  m.m_connected = m.CheckValidity(m.m_rootContext);
+  if (!m.m_connected) m.SetError(NSERR_INVALID_ROOT);
+}
+
+bool CNSClientManager::GetDefaultNameService() {
+  static const char* const kFunction = "CNSClientManager::GetDefaultNameService()";
+  ManagerLock lock(m_mutex);
+  ClearError();
+  const char* step = "resolve initial name service reference";
+  Recorded(kFunction, step, [&] {
+    if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
+    CORBA::Object_var object =
+        m_orb->resolve_initial_references(NarrowOrQuestionMark(TEV_NameService).c_str());
+    AdoptRootContext(*this, object, step);
+  });
+  return m_connected;
+}
+
+bool CNSClientManager::GetNameServiceViaObjectKey(const SWCharString& key) {
+  static const char* const kFunction = "CNSClientManager::GetNameServiceViaObjectKey()";
+  ManagerLock lock(m_mutex);
+  ClearError();
+  const char* step = "name service string to object";
+  Recorded(kFunction, step, [&] {
+    if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
+    CORBA::Object_var object =
+        m_orb->string_to_object(NarrowOrQuestionMark(ObjectKeyToURI(key)).c_str());
+    AdoptRootContext(*this, object, step);
+  });
+  return m_connected;
+}

@@ -1,0 +1,136 @@
+// Unregister, Rename, Resolve and List_Next_N_Children.
+#include "manager.h"
+#include "trace.h"
+
+bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name) {
+  static const char* const kFunction = "CNSClientManager::Unregister()";
+  ManagerLock lock(m_mutex);
+  CosNaming::NamingContext_var root = GetRootContext();
+  if (CORBA::is_nil(root)) return false;
+  NamePath fullPath = context;
+  AppendPath(fullPath, name);
+  ClearError();
+  const char* step = "narrow naming context";
+  Recorded(kFunction, step, [&] {
+    CosNaming::NamingContext_var nc = NarrowRoot(root, "Cannot perform operation on a leaf context.");
+    if (CORBA::is_nil(nc)) return;
+    CosNaming::Name cosName;
+    ToCosNamingName(fullPath, cosName);
+    UpdateNamesObjectTree(NamePath(), fullPath, CORBA::Object::_nil(), true, true);
+    step = "unbind";
+    nc->unbind(cosName);
+  });
+  return GetLastErrorCode() == NSERR_NONE;
+}
+
+bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
+                              const NamePath& newName) {
+  static const char* const kFunction = "CNSClientManager::Rename()";
+  ManagerLock lock(m_mutex);
+  CosNaming::NamingContext_var root = GetRootContext();
+  if (CORBA::is_nil(root)) return false;
+  NamePath oldPath = context;
+  AppendPath(oldPath, oldName);
+  NamePath newPath = context;
+  AppendPath(newPath, newName);
+  ClearError();
+  const char* step = "narrow naming context";
+  Recorded(kFunction, step, [&] {
+    CosNaming::ExtNamingContext_1_1_var ext = CosNaming::ExtNamingContext_1_1::_narrow(root);
+    if (CORBA::is_nil(ext)) {
+      SOFT_ASSERT(false, NSCLIENT_SRC, "false", "Cannot perform rename operation on a leaf context.");
+      if (GetLastErrorCode() == NSERR_NONE)
+        throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
+                                                      CosNaming::Name());
+      return;
+    }
+    CosNaming::Name oldCosName, newCosName;
+    ToCosNamingName(oldPath, oldCosName);
+    ToCosNamingName(newPath, newCosName);
+    if (m_namesObjTree != nullptr) {
+      if (NameObjNode* node = NameObjNode::FindPath(m_namesObjTree, oldPath)) {
+        CORBA::Object_var stored = CORBA::Object::_duplicate(node->m_object);
+        UpdateNamesObjectTree(NamePath(), oldPath, CORBA::Object::_nil(), true, true);
+        UpdateNamesObjectTree(NamePath(), newPath, stored, true, false);
+      }
+    }
+    step = "rename";
+    ext->rename(oldCosName, newCosName);
+  });
+  return GetLastErrorCode() == NSERR_NONE;
+}
+
+CORBA::Object_ptr CNSClientManager::Resolve(const NamePath& key) {
+  static const char* const kFunction = "CNSClientManager::Resolve()";
+  ManagerLock lock(m_mutex);
+  ClearError();
+  CORBA::Object_var result;
+  const char* step = "";
+  Recorded(kFunction, step, [&] {
+    if (key.isEmpty()) {
+      result = GetRootContext();
+      return;
+    }
+    step = "get naming context root";
+    CosNaming::NamingContext_var root = GetRootContext();
+    if (CORBA::is_nil(root)) return;
+    step = "narrow";
+    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(root);
+    if (CORBA::is_nil(nc)) return;
+    CosNaming::Name cosName;
+    ToCosNamingName(key, cosName);
+    step = "resolve";
+    result = nc->resolve(cosName);
+  });
+  return result._retn();
+}
+
+CORBA::Object_ptr CNSClientManager::Resolve(CORBA::Object_ptr start, const NamePath& key) {
+  static const char* const kFunction = "CNSClientManager::Resolve()";
+  CORBA::Object_var owned = start;
+  ManagerLock lock(m_mutex);
+  ClearError();
+  CORBA::Object_var result;
+  const char* step = "";
+  Recorded(kFunction, step, [&] {
+    if (key.isEmpty()) {
+      result = CORBA::Object::_duplicate(start);
+      return;
+    }
+    step = "narrow";
+    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(start);
+    if (CORBA::is_nil(nc)) return;
+    CosNaming::Name cosName;
+    ToCosNamingName(key, cosName);
+    step = "resolve";
+    result = nc->resolve(cosName);
+  });
+  return result._retn();
+}
+
+bool CNSClientManager::List_Next_N_Children(CORBA::Object_ptr context, CORBA::ULong count,
+                                            CosNaming::BindingList_out list,
+                                            CosNaming::BindingIterator_var& iterator) {
+  static const char* const kFunction = "CNSClientManager::List_Next_N_Children()";
+  CORBA::Object_var owned = context;
+  ManagerLock lock(m_mutex);
+  ClearError();
+  CosNaming::BindingList_var batch = new CosNaming::BindingList;
+  const char* step = "narrow naming context";
+  Recorded(kFunction, step, [&] {
+    if (CORBA::is_nil(context))
+      throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
+                                                    CosNaming::Name());
+    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(context);
+    if (!CORBA::is_nil(iterator)) {
+      step = "get next n bindings";
+      iterator->next_n(count, batch.out());
+    } else if (!CORBA::is_nil(nc)) {
+      step = "list bindings";
+      nc->list(count, batch.out(), iterator.out());
+    }
+  });
+  if (batch.operator->() == nullptr) batch = new CosNaming::BindingList;
+  list = batch._retn();
+  return GetLastErrorCode() == NSERR_NONE;
+}
