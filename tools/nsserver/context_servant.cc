@@ -1,0 +1,153 @@
+// Naming context operations: argument checks, the graph call, and the
+// change notices sent once the graph is unlocked.
+#include "context_servant.h"
+
+#include "object_ids.h"
+
+ContextServant::ContextServant(NamingGraph& graph, ContextRefs& refs, IteratorTable& iterators,
+                               IteratorRefs& iteratorRefs, PortableServer::Current_ptr current,
+                               std::optional<ContextId> fixed)
+    : m_graph(graph),
+      m_refs(refs),
+      m_iterators(iterators),
+      m_iteratorRefs(iteratorRefs),
+      m_current(PortableServer::Current::_duplicate(current)),
+      m_fixed(fixed) {}
+
+ContextId ContextServant::Current() {
+  if (m_fixed) return *m_fixed;
+  PortableServer::ObjectId_var oid = m_current->get_object_id();
+  uint64_t id = 0;
+  if (!ParseNumericObjectId(oid.in(), id)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  return id;
+}
+
+CosNaming::NamingContext_ptr ContextServant::ContextRef(ContextId id) {
+  CORBA::Object_var ref = m_refs.RefFor(id);
+  return CosNaming::NamingContext::_unchecked_narrow(ref.in());
+}
+
+void ContextServant::Deliver(const BindingNotices& notices) {
+  for (const BindingNotice& n : notices) {
+    CosNaming::NamingContext_var ctx = ContextRef(n.context);
+    for (const auto& listener : n.listeners) {
+      try {
+        switch (n.kind) {
+          case BindingNotice::kAdded:
+            n.isContext ? listener->context_added(ctx, n.component)
+                        : listener->object_added(ctx, n.component);
+            break;
+          case BindingNotice::kRemoved:
+            n.isContext ? listener->context_removed(ctx, n.component)
+                        : listener->object_removed(ctx, n.component);
+            break;
+          case BindingNotice::kChanged:
+            n.isContext ? listener->context_changed(ctx, n.component)
+                        : listener->object_changed(ctx, n.component);
+            break;
+        }
+      } catch (const CORBA::Exception&) {
+        m_graph.RemoveListener(n.context, listener.in());
+      }
+    }
+  }
+}
+
+void ContextServant::bind(const CosNaming::Name& n, CORBA::Object_ptr obj) {
+  BindingNotices notices;
+  m_graph.BindObject(Current(), n, obj, false, notices);
+  Deliver(notices);
+}
+
+void ContextServant::rebind(const CosNaming::Name& n, CORBA::Object_ptr obj) {
+  BindingNotices notices;
+  m_graph.BindObject(Current(), n, obj, true, notices);
+  Deliver(notices);
+}
+
+void ContextServant::bind_context(const CosNaming::Name& n, CosNaming::NamingContext_ptr nc) {
+  BindingNotices notices;
+  m_graph.BindContext(Current(), n, nc, false, notices);
+  Deliver(notices);
+}
+
+void ContextServant::rebind_context(const CosNaming::Name& n, CosNaming::NamingContext_ptr nc) {
+  BindingNotices notices;
+  m_graph.BindContext(Current(), n, nc, true, notices);
+  Deliver(notices);
+}
+
+CORBA::Object_ptr ContextServant::resolve(const CosNaming::Name& n) {
+  return m_graph.Resolve(Current(), n);
+}
+
+void ContextServant::unbind(const CosNaming::Name& n) {
+  BindingNotices notices;
+  m_graph.Unbind(Current(), n, notices);
+  Deliver(notices);
+}
+
+CosNaming::NamingContext_ptr ContextServant::new_context() {
+  if (!m_graph.Exists(Current())) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  return ContextRef(m_graph.NewContext());
+}
+
+CosNaming::NamingContext_ptr ContextServant::bind_new_context(const CosNaming::Name& n) {
+  BindingNotices notices;
+  ContextId id = m_graph.BindNewContext(Current(), n, notices);
+  Deliver(notices);
+  return ContextRef(id);
+}
+
+void ContextServant::destroy() { m_graph.Destroy(Current()); }
+
+void ContextServant::list(CORBA::ULong how_many, CosNaming::BindingList_out bl,
+                          CosNaming::BindingIterator_out bi) {
+  CosNaming::BindingList_var all = m_graph.List(Current());
+  CORBA::ULong total = all->length();
+  CORBA::ULong first = how_many < total ? how_many : total;
+  CosNaming::BindingList_var head = new CosNaming::BindingList;
+  head->length(first);
+  for (CORBA::ULong i = 0; i < first; ++i) head[i] = all[i];
+  if (first == total) {
+    bi = CosNaming::BindingIterator::_nil();
+  } else {
+    CosNaming::BindingList_var rest = new CosNaming::BindingList;
+    rest->length(total - first);
+    for (CORBA::ULong i = first; i < total; ++i) rest[i - first] = all[i];
+    bi = m_iteratorRefs.IteratorRef(m_iterators.Add(rest._retn()));
+  }
+  bl = head._retn();
+}
+
+void ContextServant::rename(const CosNaming::Name& old_name, const CosNaming::Name& new_name) {
+  BindingNotices notices;
+  m_graph.Rename(Current(), old_name, new_name, notices);
+  Deliver(notices);
+}
+
+void ContextServant::add_client(CosNaming::BindingListener_ptr listener) {
+  m_graph.AddListener(Current(), listener);
+}
+
+void ContextServant::remove_client(CosNaming::BindingListener_ptr listener) {
+  m_graph.RemoveListener(Current(), listener);
+}
+
+CosNaming::ExtNamingContext::ExtendedBindingList* ContextServant::list_all() {
+  return m_graph.ListAll(Current());
+}
+
+CosNaming::ExtNamingContext_1_1::DetailedBindingList* ContextServant::list_detailed() {
+  return m_graph.ListDetailed(Current());
+}
+
+CORBA::Boolean ContextServant::_non_existent() {
+  try {
+    return !m_graph.Exists(Current());
+  } catch (const CORBA::OBJECT_NOT_EXIST&) {
+    return true;
+  } catch (const CORBA::Exception&) {
+    return false;  // no request context to tell: assume it exists
+  }
+}

@@ -1,0 +1,124 @@
+// nsserver: an in-memory CORBA naming server with the rename extension and
+// a management server's factory, for development and tests. Listens on one
+// address and port, prints one ready line, stops on SIGTERM or SIGINT.
+#include <omniORB4/CORBA.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "adapters.h"
+#include "context_servant.h"
+#include "factory_servant.h"
+#include "factorymgr.h"
+#include "iterators.h"
+#include "naming_graph.h"
+#include "options.h"
+#include "registration.h"
+#include "shutdown.h"
+
+namespace {
+
+// ORB arguments: our endpoint, the advertised address, short timeouts for
+// the few calls the server makes itself (listener notifications), then
+// whatever -ORB options the user gave.
+std::vector<std::string> OrbArguments(const ServerOptions& o) {
+  std::string port = std::to_string(o.port);
+  std::vector<std::string> args = {
+      "nsserver",
+      "-ORBendPoint",
+      "giop:tcp:" + o.listen + ":" + port,
+      "-ORBendPointPublish",
+      "giop:tcp:" + o.host + ":" + port,
+      "-ORBclientConnectTimeOutPeriod",
+      "2000",
+      "-ORBclientCallTimeOutPeriod",
+      "5000",
+  };
+  args.insert(args.end(), o.orbArgs.begin(), o.orbArgs.end());
+  return args;
+}
+
+int Serve(const ServerOptions& options) {
+  std::vector<std::string> args = OrbArguments(options);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  CORBA::ORB_var orb = CORBA::ORB_init(argc, argv.data());
+
+  int exitCode = 0;
+  {
+    Adapters adapters(orb);
+    NamingGraph graph(adapters);
+    IteratorTable iterators(options.maxIterators,
+                            std::chrono::seconds(options.iteratorIdleSeconds));
+    PortableServer::Servant_var<ContextServant> contexts =
+        new ContextServant(graph, adapters, iterators, adapters, adapters.Current(), std::nullopt);
+    PortableServer::Servant_var<ContextServant> root =
+        new ContextServant(graph, adapters, iterators, adapters, adapters.Current(), kRootContext);
+    PortableServer::Servant_var<IteratorServant> iteratorServant =
+        new IteratorServant(iterators, adapters.Current());
+    adapters.ServeContexts(contexts.in(), root.in());
+    adapters.ServeIterators(iteratorServant.in());
+
+    CORBA::Object_var rootRef = adapters.RefFor(kRootContext);
+    PortableServer::Servant_var<FactoryServant> factory =
+        new FactoryServant(rootRef, [](int code) { shutdown_request::Request(code); });
+    CORBA::Object_var factoryRef = adapters.ServeFactory(factory.in(), TEV_FactoryObjectKey);
+    PortableServer::Servant_var<ForwardingServant> forwarder = new ForwardingServant(factoryRef);
+    adapters.ServeShortKey(forwarder.in(), TEV_FactoryObjectKey);
+
+    RegisterFactories(graph, orb, options, factoryRef);
+
+    if (!options.iorFile.empty()) {
+      CORBA::String_var ior = orb->object_to_string(rootRef);
+      std::ofstream out(options.iorFile);
+      out << ior.in() << "\n";
+      if (!out.flush()) {
+        std::cerr << "nsserver: cannot write " << options.iorFile << "\n";
+        orb->destroy();
+        return 1;
+      }
+    }
+
+    adapters.Activate();
+    std::printf("nsserver ready on %s:%d\n", options.listen.c_str(), options.port);
+    std::fflush(stdout);
+
+    exitCode = shutdown_request::Wait();
+    orb->shutdown(true);
+  }
+  orb->destroy();
+  return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::cerr << "nsserver: " << error << "\n" << UsageText();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (!shutdown_request::Install()) {
+    std::perror("nsserver: cannot install signal handlers");
+    return 1;
+  }
+  try {
+    return Serve(options);
+  } catch (const CORBA::Exception& ex) {
+    std::cerr << "nsserver: CORBA exception " << ex._name() << " while starting\n";
+  } catch (const omniORB::fatalException& ex) {
+    std::cerr << "nsserver: omniORB fatal error: " << ex.errmsg() << "\n";
+  }
+  return 1;
+}

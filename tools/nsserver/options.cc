@@ -1,0 +1,110 @@
+// Parsing of the nsserver command line.
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  value = std::strtoul(text.c_str(), nullptr, 10);
+  return errno == 0 && value <= max;
+}
+
+// "host:port" with a non-empty host and a port in 1..65535.
+bool IsHostPort(const std::string& text) {
+  size_t colon = text.rfind(':');
+  unsigned long port = 0;
+  return colon != std::string::npos && colon > 0 &&
+         ParseNumber(text.substr(colon + 1), 65535, port) && port > 0;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: nsserver [options] [-ORB<option> <value>...]\n"
+         "  --port PORT          port to listen on (default 6400)\n"
+         "  --host NAME          host name advertised in object references and in the\n"
+         "                       server's own factory entry (default localhost)\n"
+         "  --listen ADDR        address to accept connections on (default 127.0.0.1)\n"
+         "  --cluster NAME       register as a member of cluster NAME\n"
+         "  --member HOST:PORT   another member of the cluster (repeatable)\n"
+         "  --ior-file PATH      write the root naming context's IOR to PATH\n"
+         "  --max-iterators N    live binding iterators kept at most (default 1000)\n"
+         "  --iterator-idle-seconds N\n"
+         "                       drop binding iterators unused this long (default 600)\n"
+         "  --help               show this text\n"
+         "The root context is corbaloc:iiop:1.2@HOST:PORT/NameService. All bindings live\n"
+         "in memory and are lost when the server stops.\n";
+}
+
+bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasInlineValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInlineValue = true;
+      }
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasInlineValue) return true;
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    unsigned long number = 0;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--port") {
+      if (!takeValue()) return false;
+      if (!ParseNumber(value, 65535, number) || number == 0) {
+        error = "bad port: " + value;
+        return false;
+      }
+      options.port = static_cast<int>(number);
+    } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file") {
+      if (!takeValue()) return false;
+      if (value.empty()) {
+        error = "option " + arg + " needs a non-empty value";
+        return false;
+      }
+      if (arg == "--host") options.host = value;
+      if (arg == "--listen") options.listen = value;
+      if (arg == "--cluster") options.cluster = value;
+      if (arg == "--ior-file") options.iorFile = value;
+    } else if (arg == "--member") {
+      if (!takeValue()) return false;
+      if (!IsHostPort(value)) {
+        error = "bad member (want HOST:PORT): " + value;
+        return false;
+      }
+      options.members.push_back(value);
+    } else if (arg == "--max-iterators" || arg == "--iterator-idle-seconds") {
+      if (!takeValue()) return false;
+      if (!ParseNumber(value, 100000000, number) || number == 0) {
+        error = "bad value for " + arg + ": " + value;
+        return false;
+      }
+      if (arg == "--max-iterators") options.maxIterators = static_cast<unsigned>(number);
+      if (arg == "--iterator-idle-seconds")
+        options.iteratorIdleSeconds = static_cast<unsigned>(number);
+    } else if (arg.rfind("-ORB", 0) == 0) {
+      options.orbArgs.push_back(arg);
+      if (i + 1 < argc) options.orbArgs.push_back(argv[++i]);
+    } else {
+      error = "unknown argument: " + arg;
+      return false;
+    }
+  }
+  return true;
+}

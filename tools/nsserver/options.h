@@ -1,0 +1,28 @@
+// Command line of nsserver: what it listens on, what it advertises, the
+// cluster it belongs to and the limits of its binding iterators.
+#ifndef NSSERVER_OPTIONS_H
+#define NSSERVER_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+struct ServerOptions {
+  int port = 6400;
+  std::string host = "localhost";    // advertised in entries and IORs
+  std::string listen = "127.0.0.1";  // address the server accepts on
+  std::string cluster;               // empty: a standalone server
+  std::vector<std::string> members;  // other cluster members, "host:port"
+  std::string iorFile;               // where to write the root context IOR
+  unsigned maxIterators = 1000;      // live binding iterators at most
+  unsigned iteratorIdleSeconds = 600;
+  std::vector<std::string> orbArgs;  // -ORB... options passed to the ORB
+  bool help = false;
+};
+
+// Parses argv; false with a message in `error` on a bad command line.
+bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std::string& error);
+
+// Usage text for --help and command line errors.
+std::string UsageText();
+
+#endif
