@@ -61,6 +61,9 @@ char* ScriptedServant::_primary_interface(const PortableServer::ObjectId&,
   return CORBA::string_dup(repoId_.c_str());
 }
 
+BlockingListener::BlockingListener(int enteredFd, int releaseFd)
+    : enteredFd_(enteredFd), releaseFd_(releaseFd) {}
+
 void BlockingListener::Block() {
   char c = 'e';
   if (write(enteredFd_, &c, 1) != 1) return;

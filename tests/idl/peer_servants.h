@@ -86,7 +86,7 @@ class ScriptedServant : public PortableServer::DynamicImplementation {
 // `releaseFd`.
 class BlockingListener : public POA_CosNaming::BindingListener {
  public:
-  BlockingListener(int enteredFd, int releaseFd) : enteredFd_(enteredFd), releaseFd_(releaseFd) {}
+  BlockingListener(int enteredFd, int releaseFd);
   void context_added(CosNaming::NamingContext_ptr, const CosNaming::NameComponent&) override {
     Block();
   }
