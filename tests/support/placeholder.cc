@@ -1,1 +1,0 @@
-// Test harness placeholder until the process harness lands.
