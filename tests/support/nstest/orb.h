@@ -1,0 +1,30 @@
+// The ORB of a test process and small CosNaming helpers for tests.
+#ifndef NSTEST_ORB_H
+#define NSTEST_ORB_H
+
+#include <omniORB4/CORBA.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nstest {
+
+// The process-wide client ORB, initialised on first use with omniORB's
+// defaults and destroyed at exit. Not duplicated: do not release it.
+CORBA::ORB_ptr TestOrb();
+
+// A CosNaming name from "id.kind/id.kind/..." (nameclt's syntax: the
+// last "." of a component separates its kind; no "." means no kind).
+CosNaming::Name ParseName(const std::string& text);
+// The reverse of ParseName, for messages.
+std::string NameText(const CosNaming::Name& name);
+
+// A reference with a per-call timeout, so that probes of a frozen or dead
+// server cannot hang a test. `ref` is not consumed.
+CORBA::Object_ptr WithCallTimeout(CORBA::Object_ptr ref, std::chrono::milliseconds timeout);
+
+}  // namespace nstest
+
+#endif

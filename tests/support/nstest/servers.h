@@ -1,0 +1,130 @@
+// Name servers for tests: omniNames (the standard one) and nsserver (ours,
+// with the rename extension and the server factory), each on its own free
+// loopback port with its own temporary directory. A server can be killed,
+// frozen, thawed, stopped and restarted on the same port; the destructor
+// ends the process whatever happened in the test.
+#ifndef NSTEST_SERVERS_H
+#define NSTEST_SERVERS_H
+
+#include <omniORB4/CORBA.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nstest/child_process.h"
+
+namespace nstest {
+
+// A port on 127.0.0.1 that nothing listens on right now, below the
+// ephemeral range so that outgoing connections do not take it meanwhile.
+int FreeLoopbackPort();
+
+// "corbaloc:iiop:1.2@127.0.0.1:PORT/NameService".
+std::string RootCorbaloc(int port);
+
+class NameServer {
+ public:
+  virtual ~NameServer();
+  NameServer(const NameServer&) = delete;
+  NameServer& operator=(const NameServer&) = delete;
+
+  int port() const { return m_port; }
+  pid_t pid() const { return m_process.pid(); }
+  // corbaloc address of the root naming context.
+  std::string RootCorbaloc() const { return nstest::RootCorbaloc(m_port); }
+  // The root context (a new reference, not contacted yet).
+  CosNaming::NamingContext_ptr Root() const;
+
+  // True while the process exists (also when frozen).
+  bool Running() { return m_process.Running(); }
+  // True when the root context answers _non_existent with false within
+  // `timeout`: a killed or frozen server does not answer.
+  bool Answers(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) const;
+
+  void Kill() { m_process.Kill(); }
+  void Freeze();  // SIGSTOP
+  void Thaw();    // SIGCONT
+  // SIGTERM and wait for the exit (SIGKILL after `grace`); returns the exit
+  // code, or -1 when the process did not exit by itself. On a process that
+  // has already ended, returns how it ended.
+  int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(15000));
+  // Waits until the process ends by itself (killServer, a crash...);
+  // returns its exit code, or -1 when it is still running at the deadline
+  // or was ended by a signal.
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+  // Starts the server again on the same port, once it is no longer running
+  // (see Stop and Kill); waits until it answers.
+  void Start();
+  // Stop then Start.
+  void Restart();
+
+ protected:
+  explicit NameServer(int port);
+  // The command line of one start.
+  virtual std::vector<std::string> Command() = 0;
+  // Starts the process and waits until it answers; throws on failure.
+  virtual void Launch(Clock::time_point deadline) = 0;
+  // Exit code of the ended process, -1 when it ended by a signal.
+  int ExitCode() const;
+  // First start; retries on another port when the port was taken meanwhile.
+  void FirstStart(bool portChosen);
+
+  int m_port;
+  std::string m_dir;  // private temporary directory, removed at the end
+  ChildProcess m_process;
+};
+
+class NsServer : public NameServer {
+ public:
+  struct Options {
+    std::string host = "127.0.0.1";      // advertised name (--host)
+    std::string cluster;                 // --cluster when not empty
+    std::vector<std::string> members;    // --member HOST:PORT each
+    std::vector<std::string> extraArgs;  // appended as they are
+    int port = 0;                        // 0: a free port
+  };
+  NsServer();
+  explicit NsServer(Options options);
+
+  const Options& options() const { return m_options; }
+  // "host:port", or "cluster@host:port" for a cluster member.
+  std::string MachineName() const;
+  // "corbaloc:iiop:1.2@127.0.0.1:PORT/<factory key>".
+  std::string FactoryCorbaloc() const;
+
+ protected:
+  std::vector<std::string> Command() override;
+  void Launch(Clock::time_point deadline) override;
+
+ private:
+  Options m_options;
+};
+
+// Several nsserver processes forming cluster `name`: each one is told
+// about all the others, so each lists every member's factory entry.
+std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count);
+
+class OmniNames : public NameServer {
+ public:
+  explicit OmniNames(int port = 0);
+  const std::string& dataDir() const { return m_dataDir; }
+  // Stop, then start again: on its data, or on an empty data directory.
+  void Restart(bool keepData);
+  using NameServer::Restart;
+  // Forget the data of the next Start (while stopped).
+  void WipeData();
+
+ protected:
+  std::vector<std::string> Command() override;
+  void Launch(Clock::time_point deadline) override;
+
+ private:
+  std::string m_dataDir;
+  bool m_fresh = true;
+};
+
+}  // namespace nstest
+
+#endif
