@@ -48,36 +48,27 @@ GenericClientException::GenericClientException(const CORBA::SystemException& ex)
   m_reason = SWCharString::fromUtf8(text);
 }
 
+// omniORB's only native wide code set is UTF-16, one code unit per
+// CORBA::WChar (wchar_t is 32 bits here): a character beyond the BMP travels
+// as its surrogate pair, and a WChar above 0xFFFF makes omniORB raise
+// BAD_PARAM (BAD_PARAM_WCharOutOfRange). So the units are copied as they are.
 CORBA::WChar* ToCorbaWString(const SWCharString& text) {
   const std::u16string& s = text.str();
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    out += c;
-  }
-  CORBA::WChar* w = CORBA::wstring_alloc(static_cast<CORBA::ULong>(out.size()));
-  for (size_t i = 0; i < out.size(); ++i) w[i] = static_cast<CORBA::WChar>(out[i]);
-  w[out.size()] = 0;
+  CORBA::WChar* w = CORBA::wstring_alloc(static_cast<CORBA::ULong>(s.size()));
+  for (size_t i = 0; i < s.size(); ++i) w[i] = static_cast<CORBA::WChar>(s[i]);
+  w[s.size()] = 0;
   return w;
 }
 
+// Units up to 0xFFFF are copied; a WChar holding a whole code point above
+// the BMP (UTF-32 text built by a caller, e.g. from an L"" literal) becomes
+// its surrogate pair; a value above 0x10FFFF becomes U+FFFD.
 SWCharString FromCorbaWString(const CORBA::WChar* text) {
   std::u16string out;
   if (text == nullptr) return out;
   for (const CORBA::WChar* p = text; *p != 0; ++p) {
     uint32_t c = static_cast<uint32_t>(*p);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c > 0x10FFFF) c = 0xFFFD;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));

@@ -67,9 +67,15 @@ class GenericClientException {
   SWCharString m_reason;
 };
 
-// UTF-16 <-> the ORB's wide strings (CORBA::WChar is wchar_t, UTF-32,
-// here): surrogate pairs become one character and back; an unpaired
-// surrogate or a value that is no Unicode scalar becomes U+FFFD.
+// UTF-16 <-> the ORB's wide strings. CORBA::WChar is wchar_t (32 bits)
+// here, but omniORB's only native wide code set is UTF-16 with one code
+// unit per WChar: it marshals each WChar as one UTF-16 unit and raises
+// BAD_PARAM (BAD_PARAM_WCharOutOfRange) for a WChar above 0xFFFF. So
+// ToCorbaWString copies the units as they are (a character beyond the BMP
+// stays a surrogate pair; the text is never changed), and FromCorbaWString
+// copies units up to 0xFFFF, turns a WChar holding a whole code point
+// above the BMP (UTF-32 from a caller's L"" text) into its surrogate pair,
+// and a value above 0x10FFFF into U+FFFD.
 CORBA::WChar* ToCorbaWString(const SWCharString& text);  // CORBA::wstring_alloc'ed
 SWCharString FromCorbaWString(const CORBA::WChar* text);  // null gives empty text
 

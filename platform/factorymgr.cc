@@ -23,17 +23,30 @@ const char* const kSource = "factorymgr";
 bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> guard(mutex);
-  if (omni::orbParameters::defaultWCharCodeSet != nullptr) return true;
   GIOP::Version v;
   v.major = 1;
   v.minor = 2;
-  omni::omniCodeSet::TCS_W* tcs = omni::omniCodeSet::getTCS_W(omni::omniCodeSet::ID_UTF_16, v);
-  if (tcs == nullptr) {
-    STRACE(0, kSource, "EnsureDefaultWCharCodeSet: this ORB has no UTF-16 transmission code set");
-    return false;
+  // omniORB 4.2 uses its defaults for a server without code-set information
+  // only when the default char code set is set too; otherwise it falls back
+  // to ISO-8859-1 and no wide code set at all. ISO-8859-1 is that same
+  // fallback for char, so setting it changes nothing for narrow strings.
+  if (omni::orbParameters::defaultCharCodeSet == nullptr) {
+    omni::omniCodeSet::TCS_C* tcsC = omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_8859_1, v);
+    if (tcsC == nullptr) {
+      STRACE(0, kSource, "EnsureDefaultWCharCodeSet: this ORB has no ISO-8859-1 transmission code set");
+      return false;
+    }
+    omni::orbParameters::defaultCharCodeSet = tcsC;
   }
-  omni::orbParameters::defaultWCharCodeSet = tcs;
-  STRACE(2, kSource, "EnsureDefaultWCharCodeSet: default wide-character code set set to UTF-16");
+  if (omni::orbParameters::defaultWCharCodeSet == nullptr) {
+    omni::omniCodeSet::TCS_W* tcsW = omni::omniCodeSet::getTCS_W(omni::omniCodeSet::ID_UTF_16, v);
+    if (tcsW == nullptr) {
+      STRACE(0, kSource, "EnsureDefaultWCharCodeSet: this ORB has no UTF-16 transmission code set");
+      return false;
+    }
+    omni::orbParameters::defaultWCharCodeSet = tcsW;
+    STRACE(2, kSource, "EnsureDefaultWCharCodeSet: default wide-character code set set to UTF-16");
+  }
   return true;
 }
 

@@ -37,21 +37,30 @@ namespace TEVSSimpleFactoryMgr {
 // with a trace: omniORB 4.2 has no SOCKS support, and the call never
 // connects directly instead. `serverKind` only enters the traces.
 //
-// Wide strings: a corbaloc reference carries no code-set component, and
-// omniORB then marshals wstring arguments (newService takes two) only when
-// the ORB has a default wide-character code set; with omniORB's defaults
-// it has none and such calls raise BAD_PARAM / MARSHAL ("wchar code set
-// not known"). ResolveSocket therefore calls EnsureDefaultWCharCodeSet(),
-// which sets omni::orbParameters::defaultWCharCodeSet to UTF-16 when it is
-// unset - the same effect as the ORB option "-ORBdefaultWCharCodeSet
-// UTF-16", which a caller may also pass to ORB_init itself (a code set the
-// caller chose is never replaced).
+// Wide strings: a corbaloc reference carries no code-set component. For
+// such a server omniORB 4.2 uses its ORB-wide defaults, and with omniORB's
+// own defaults it has no wide-character code set: wstring arguments
+// (newService takes two) then fail with INV_OBJREF (minor
+// INV_OBJREF_WCharNotSupported) before anything is sent. omniORB 4.2.5
+// honours the default wide code set only when a default char code set is
+// set as well; when both are set it also sends a code-set service context,
+// so that the server decodes the wide strings as UTF-16. ResolveSocket
+// therefore calls EnsureDefaultWCharCodeSet(), which sets
+// omni::orbParameters::defaultCharCodeSet to ISO-8859-1 (omniORB's own
+// fallback for char, so narrow strings are unchanged) and
+// omni::orbParameters::defaultWCharCodeSet to UTF-16, each only when it is
+// unset. That is the effect of the ORB options
+//     -ORBdefaultCharCodeSet ISO-8859-1 -ORBdefaultWCharCodeSet UTF-16
+// which a caller may pass to ORB_init instead (both are needed; a code set
+// the caller chose is never replaced).
 bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA::ORB_ptr orb,
                    ImplServ::TEVSFactory_out factory);
 
-// Sets the ORB-wide default wide-character code set to UTF-16 when none
-// is set; true when one is set on return. Safe to call repeatedly; the
-// first call should come before wide-string calls run in other threads.
+// Sets the ORB-wide default code sets for servers without code-set
+// information (char ISO-8859-1, wide char UTF-16), each only when unset;
+// true when both are set on return. Safe to call repeatedly; the first
+// call should come before wide-string calls run in other threads (the
+// client manager may call it at construction).
 bool EnsureDefaultWCharCodeSet();
 
 // "corbaloc:iiop:1.2@host:port/TEVSFactory" (an IPv6 host bracketed);

@@ -97,11 +97,17 @@ int SyslogSeverity(int level) {
   }
 }
 
+std::mutex& SyslogMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+int g_syslogFd = -1;                       // guarded by SyslogMutex()
+std::string* g_syslogPath = new std::string("/dev/log");  // guarded by SyslogMutex()
+
 // Sends one datagram to the local log daemon; never blocks.
 void SendToSyslog(int severity, const std::string& message) {
-  static std::mutex* mutex = new std::mutex;
-  static int fd = -1;
-  std::lock_guard<std::mutex> guard(*mutex);
+  std::lock_guard<std::mutex> guard(SyslogMutex());
+  int& fd = g_syslogFd;
 
   char stamp[32];
   const time_t now = time(nullptr);
@@ -121,7 +127,7 @@ void SendToSyslog(int severity, const std::string& message) {
       struct sockaddr_un addr;
       std::memset(&addr, 0, sizeof addr);
       addr.sun_family = AF_UNIX;
-      std::strncpy(addr.sun_path, "/dev/log", sizeof addr.sun_path - 1);
+      std::strncpy(addr.sun_path, g_syslogPath->c_str(), sizeof addr.sun_path - 1);
       if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         fd = -1;
@@ -175,6 +181,13 @@ void SLog(int level, int category, unsigned id, const std::vector<SWCharString>&
     sink = SinkSlot();
   }
   if (sink && *sink) (*sink)(level, category, id, args);
+}
+
+void SetSLogSocketPath(const std::string& path) {
+  std::lock_guard<std::mutex> guard(SyslogMutex());
+  *g_syslogPath = path.empty() ? std::string("/dev/log") : path;
+  if (g_syslogFd >= 0) close(g_syslogFd);
+  g_syslogFd = -1;
 }
 
 void SetSLogSink(SLogSink sink) {

@@ -3,6 +3,7 @@
 #define NSCLIENT_PLATFORM_MESSAGES_H
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "swstring.h"
@@ -34,5 +35,7 @@ void SLog(int level, int category, unsigned id, const std::vector<SWCharString>&
 // Test hook: receives every SLog entry (level, category, id, strings).
 using SLogSink = std::function<void(int, int, unsigned, const std::vector<SWCharString>&)>;
 void SetSLogSink(SLogSink sink);
+// Test hook: the datagram socket that SLog writes to (empty: /dev/log).
+void SetSLogSocketPath(const std::string& path);
 
 #endif

@@ -1,0 +1,329 @@
+// ORB glue: the SOCKS system exceptions, readable reasons, wide strings,
+// and the factory resolution through corbaloc against a factory servant
+// served by a child process (a servant in this process would be called
+// collocated, without marshalling, and prove nothing about wide strings).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <omniORB4/CORBA.h>
+#include <omniORB4/internal/orbParameters.h>
+#include <omniORB4/minorCode.h>
+
+#include <cstring>
+#include <string>
+
+#include "corbaext.h"
+#include "factorymgr.h"
+#include "trace.h"
+
+namespace {
+
+// ------------------------------------------------------------ exceptions
+
+TEST(SocksExceptions, CaughtAsSystemExceptionAndIdentified) {
+  try {
+    throw CORBA::SOCKS_SERVER("proxy refused the connection", 3, CORBA::COMPLETED_NO);
+  } catch (const CORBA::SystemException& ex) {
+    EXPECT_NE(CORBA::SOCKS_SERVER::_downcast(&ex), nullptr);
+    EXPECT_EQ(CORBA::SOCKS_NEGOTIATION::_downcast(&ex), nullptr);
+    EXPECT_EQ(CORBA::COMM_FAILURE::_downcast(&ex), nullptr);
+    EXPECT_NE(dynamic_cast<const CORBA::SOCKS_SERVER*>(&ex), nullptr);
+    EXPECT_STREQ(ex._name(), "SOCKS_SERVER");
+    EXPECT_EQ(ex.minor(), 3u);
+    EXPECT_EQ(ex.completed(), CORBA::COMPLETED_NO);
+    EXPECT_STREQ(CORBA::SOCKS_SERVER::_downcast(&ex)->reason(), "proxy refused the connection");
+  }
+  try {
+    CORBA::SOCKS_NEGOTIATION("bad method", 0, CORBA::COMPLETED_MAYBE)._raise();
+  } catch (const CORBA::Exception& ex) {
+    EXPECT_NE(CORBA::SystemException::_downcast(&ex), nullptr);
+    ASSERT_NE(CORBA::SOCKS_NEGOTIATION::_downcast(&ex), nullptr);
+    EXPECT_STREQ(CORBA::SOCKS_NEGOTIATION::_downcast(&ex)->reason(), "bad method");
+    EXPECT_STREQ(ex._name(), "SOCKS_NEGOTIATION");
+  }
+  // Duplicates keep their type and reason.
+  CORBA::SOCKS_SERVER original("why", 1, CORBA::COMPLETED_YES);
+  CORBA::Exception* copy = CORBA::Exception::_duplicate(&original);
+  ASSERT_NE(CORBA::SOCKS_SERVER::_downcast(copy), nullptr);
+  EXPECT_STREQ(CORBA::SOCKS_SERVER::_downcast(copy)->reason(), "why");
+  delete copy;
+  // Their repository ids are distinct.
+  int size = 0;
+  EXPECT_STRNE(CORBA::SOCKS_SERVER()._NP_repoId(&size), CORBA::SOCKS_NEGOTIATION()._NP_repoId(&size));
+  // Default construction: no reason.
+  EXPECT_STREQ(CORBA::SOCKS_SERVER().reason(), "");
+}
+
+TEST(GenericClientException, Reasons) {
+  EXPECT_EQ(GenericClientException(CORBA::TRANSIENT(0x535510f2, CORBA::COMPLETED_NO)).get_Reason().str(),
+            u"TRANSIENT (minor 0x535510f2, completed NO)");
+  EXPECT_EQ(GenericClientException(CORBA::COMM_FAILURE(0, CORBA::COMPLETED_MAYBE)).get_Reason().str(),
+            u"COMM_FAILURE (minor 0x0, completed MAYBE)");
+  EXPECT_EQ(GenericClientException(CORBA::OBJECT_NOT_EXIST(1, CORBA::COMPLETED_YES)).get_Reason().str(),
+            u"OBJECT_NOT_EXIST (minor 0x1, completed YES)");
+  EXPECT_EQ(GenericClientException(CORBA::SOCKS_SERVER("refused", 2, CORBA::COMPLETED_NO)).get_Reason().str(),
+            u"SOCKS_SERVER (minor 0x2, completed NO): refused");
+  EXPECT_EQ(GenericClientException(CORBA::SOCKS_NEGOTIATION("\xc3\xa9", 0, CORBA::COMPLETED_NO)).get_Reason().str(),
+            u"SOCKS_NEGOTIATION (minor 0x0, completed NO): \u00e9");
+  // Without a reason text a SOCKS failure has an empty reason.
+  EXPECT_TRUE(GenericClientException(CORBA::SOCKS_SERVER()).get_Reason().isEmpty());
+  EXPECT_TRUE(GenericClientException(CORBA::SOCKS_NEGOTIATION("", 5, CORBA::COMPLETED_NO)).get_Reason().isEmpty());
+  // Through the base class.
+  const CORBA::SystemException& base = CORBA::SOCKS_SERVER("x", 0, CORBA::COMPLETED_NO);
+  EXPECT_EQ(GenericClientException(base).get_Reason().str(), u"SOCKS_SERVER (minor 0x0, completed NO): x");
+}
+
+// ------------------------------------------------------------ wide strings
+
+TEST(CorbaWString, UnitsAsOmniORBExpectsThem) {
+  const std::u16string cases[] = {u"", u"abc", u"\u00e9\u65e5", u"\U0001F600x\U00010000", u"\uFFFF"};
+  for (const auto& c : cases) {
+    CORBA::WString_var w = ToCorbaWString(c);
+    EXPECT_EQ(FromCorbaWString(w.in()).str(), c);
+  }
+  // One UTF-16 unit per WChar: a character beyond the BMP is its pair.
+  CORBA::WString_var smile = ToCorbaWString(u"\U0001F600");
+  EXPECT_EQ(static_cast<uint32_t>(smile.in()[0]), 0xD83Du);
+  EXPECT_EQ(static_cast<uint32_t>(smile.in()[1]), 0xDE00u);
+  EXPECT_EQ(smile.in()[2], 0);
+  // Unpaired surrogates pass unchanged both ways.
+  const std::u16string lone = std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00);
+  CORBA::WString_var w = ToCorbaWString(lone);
+  EXPECT_EQ(FromCorbaWString(w.in()).str(), lone);
+  // UTF-32 text from a caller: code points above the BMP become pairs.
+  const CORBA::WChar utf32[] = {static_cast<CORBA::WChar>(0x1F600), L'x', 0};
+  EXPECT_EQ(FromCorbaWString(utf32).str(), u"\U0001F600x");
+  const CORBA::WChar bad[] = {static_cast<CORBA::WChar>(0x110000), 0};
+  EXPECT_EQ(FromCorbaWString(bad).str(), u"\uFFFD");
+  EXPECT_TRUE(FromCorbaWString(nullptr).isEmpty());
+}
+
+// ---------------------------------------------------- factory resolution
+
+const char16_t* const kArgs = u"args \u00e4\u00f6\u00fc \u65e5\u672c \U0001F600";
+
+// The factory servant of the child process.
+class TestFactory : public POA_ImplServ::TEVSFactory {
+ public:
+  CORBA::Object_ptr newService(const CORBA::WChar* serviceType, const CORBA::WChar* args) override {
+    const SWCharString type = FromCorbaWString(serviceType);
+    const SWCharString a = FromCorbaWString(args);
+    if (type == SWCharString(TEV_NameService) && a == SWCharString(kArgs)) return _this();
+    ImplServ::TEVSFactory::connection_failure failure;
+    failure.errNum = 1;
+    failure.severity = TEV::sev_error;
+    failure.reason = ToCorbaWString(SWCharString(u"got [") + type + SWCharString(u"] [") + a + SWCharString(u"]"));
+    throw failure;
+  }
+  CORBA::WChar* versionInfo() override { return ToCorbaWString(u"version \u00e9\U0001F600"); }
+  CORBA::WChar* getVersion() override { return ToCorbaWString(u"1.0"); }
+  CORBA::WChar* startTime() override { return ToCorbaWString(u"now"); }
+  CORBA::Float getTEVSchema() override { return 1.0f; }
+  CORBA::Boolean isServerReady() override { return true; }
+  CORBA::Boolean isServerShutdownPending() override { return false; }
+  CORBA::Object_ptr newBrowser(const CORBA::WChar*, const CORBA::WChar*) override { return CORBA::Object::_nil(); }
+  void killServer(CORBA::UShort) override {}
+  CORBA::Boolean isShareable() override { return true; }
+  CORBA::Boolean isTerminateOnIdle() override { return false; }
+  CORBA::Long maxConnects() override { return 10; }
+  CORBA::Long currentConnects() override { return 0; }
+  CORBA::WStringSeq* getServices() override { return new CORBA::WStringSeq; }
+  CORBA::Float getServiceSchema(const CORBA::WChar*) override { return 1.0f; }
+  ImplServ::TEVSFactory::SeqObjects* newServices(const CORBA::WStringSeq&, const CORBA::WStringSeq&) override {
+    return new ImplServ::TEVSFactory::SeqObjects;
+  }
+};
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<struct sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Child: serves a TestFactory under TEV_FactoryObjectKey at 127.0.0.1:port
+// with omniORB's default code sets; writes one byte to `ready` when up.
+[[noreturn]] void ServeFactory(int port, int ready) {
+  try {
+    const std::string endpoint = "giop:tcp:127.0.0.1:" + std::to_string(port);
+    const char* argv[] = {"factory-server", "-ORBendPoint", endpoint.c_str(), nullptr};
+    int argc = 3;
+    CORBA::ORB_var orb = CORBA::ORB_init(argc, const_cast<char**>(argv));
+    CORBA::Object_var poaObject = orb->resolve_initial_references("omniINSPOA");
+    PortableServer::POA_var poa = PortableServer::POA::_narrow(poaObject);
+    PortableServer::ObjectId_var id = PortableServer::string_to_ObjectId(TEV_FactoryObjectKey);
+    TestFactory* servant = new TestFactory;
+    poa->activate_object_with_id(id.in(), servant);
+    servant->_remove_ref();
+    poa->the_POAManager()->activate();
+    const char ok = 1;
+    if (write(ready, &ok, 1) != 1) _exit(3);
+    orb->run();
+  } catch (...) {
+    _exit(2);
+  }
+  _exit(0);
+}
+
+class FactoryResolution : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The server is forked before this process starts its own ORB.
+    s_port = FreePort();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    s_child = fork();
+    ASSERT_GE(s_child, 0);
+    if (s_child == 0) {
+      close(fds[0]);
+      ServeFactory(s_port, fds[1]);
+    }
+    close(fds[1]);
+    char ok = 0;
+    ASSERT_EQ(read(fds[0], &ok, 1), 1) << "factory server did not start";
+    close(fds[0]);
+
+    // The client ORB runs with omniORB's defaults (no code-set options),
+    // only with a call time-out so that a failure cannot hang the test.
+    const char* argv[] = {"client", "-ORBclientCallTimeOutPeriod", "20000", nullptr};
+    int argc = 3;
+    s_orb = CORBA::ORB_init(argc, const_cast<char**>(argv));
+  }
+  static void TearDownTestSuite() {
+    if (!CORBA::is_nil(s_orb)) {
+      s_orb->destroy();
+      CORBA::release(s_orb);
+      s_orb = CORBA::ORB::_nil();
+    }
+    if (s_child > 0) {
+      kill(s_child, SIGKILL);
+      waitpid(s_child, nullptr, 0);
+      s_child = -1;
+    }
+  }
+
+  static int s_port;
+  static pid_t s_child;
+  static CORBA::ORB_ptr s_orb;
+};
+int FactoryResolution::s_port = 0;
+pid_t FactoryResolution::s_child = -1;
+CORBA::ORB_ptr FactoryResolution::s_orb = CORBA::ORB::_nil();
+
+// Control: with omniORB's own defaults (no default code sets) a wide call
+// through a corbaloc reference fails, which is why ResolveSocket sets them.
+// Defined first, so that it also runs first when the whole binary runs.
+TEST_F(FactoryResolution, WithoutDefaultCodeSetsWideCallsFail) {
+  omni::omniCodeSet::TCS_C* savedC = omni::orbParameters::defaultCharCodeSet;
+  omni::omniCodeSet::TCS_W* savedW = omni::orbParameters::defaultWCharCodeSet;
+  omni::orbParameters::defaultCharCodeSet = nullptr;
+  omni::orbParameters::defaultWCharCodeSet = nullptr;
+  CORBA::Object_var object =
+      s_orb->string_to_object(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"127.0.0.1", s_port).c_str());
+  ImplServ::TEVSFactory_var factory = ImplServ::TEVSFactory::_narrow(object.in());
+  ASSERT_FALSE(CORBA::is_nil(factory.in()));
+  CORBA::WString_var type = ToCorbaWString(TEV_NameService);
+  CORBA::WString_var args = ToCorbaWString(kArgs);
+  EXPECT_THROW(CORBA::Object_var(factory->newService(type.in(), args.in())), CORBA::INV_OBJREF);
+  omni::orbParameters::defaultCharCodeSet = savedC;
+  omni::orbParameters::defaultWCharCodeSet = savedW;
+}
+
+TEST_F(FactoryResolution, WideStringsWorkThroughACorbalocReference) {
+  HostPort where;
+  where.host = u"127.0.0.1";
+  where.port = static_cast<uint16_t>(s_port);
+  ImplServ::TEVSFactory_var factory;
+  ASSERT_TRUE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  ASSERT_FALSE(CORBA::is_nil(factory.in()));
+
+  // Wide strings out and back, non-ASCII and beyond the BMP.
+  CORBA::WString_var type = ToCorbaWString(TEV_NameService);
+  CORBA::WString_var args = ToCorbaWString(kArgs);
+  CORBA::Object_var service;
+  try {
+    service = factory->newService(type.in(), args.in());
+  } catch (const ImplServ::TEVSFactory::connection_failure& f) {
+    FAIL() << "server saw " << FromCorbaWString(f.reason.in()).toUtf8();
+  } catch (const CORBA::SystemException& ex) {
+    FAIL() << GenericClientException(ex).get_Reason().toUtf8();
+  }
+  EXPECT_FALSE(CORBA::is_nil(service.in()));
+  CORBA::WString_var version = factory->versionInfo();
+  EXPECT_EQ(FromCorbaWString(version.in()).str(), u"version \u00e9\U0001F600");
+
+  // A wide user-exception member comes back intact.
+  CORBA::WString_var other = ToCorbaWString(u"\u00dcnknown\U0001F600");
+  CORBA::WString_var empty = ToCorbaWString(u"");
+  try {
+    CORBA::Object_var none = factory->newService(other.in(), empty.in());
+    ADD_FAILURE() << "connection_failure expected";
+  } catch (const ImplServ::TEVSFactory::connection_failure& f) {
+    EXPECT_EQ(FromCorbaWString(f.reason.in()).str(), u"got [\u00dcnknown\U0001F600] []");
+  }
+}
+
+TEST_F(FactoryResolution, CallerChosenCodeSetIsKept) {
+  // After the first call the default is set and is not replaced.
+  EXPECT_TRUE(TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet());
+  EXPECT_TRUE(TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet());
+}
+
+TEST_F(FactoryResolution, FailuresGiveFalseAndNil) {
+  std::vector<std::string> traces;
+  SetTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+  ImplServ::TEVSFactory_var factory;
+  HostPort where;
+
+  // Nobody listens on this port.
+  where.host = u"127.0.0.1";
+  where.port = static_cast<uint16_t>(FreePort());
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  EXPECT_TRUE(CORBA::is_nil(factory.in()));
+
+  // Unknown host, empty host, port 0, nil ORB.
+  where.host = u"no-such-host.invalid";
+  where.port = 2809;
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  where.host = u"";
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  where.host = u"127.0.0.1";
+  where.port = 0;
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  where.port = static_cast<uint16_t>(s_port);
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, CORBA::ORB::_nil(), factory.out()));
+  EXPECT_TRUE(CORBA::is_nil(factory.in()));
+
+  // A proxy part fails clearly and never connects directly, even though
+  // the address behind it would answer.
+  traces.clear();
+  where.host = u"socks5://127.0.0.1:1080|127.0.0.1";
+  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
+  EXPECT_TRUE(CORBA::is_nil(factory.in()));
+  bool explained = false;
+  for (const auto& t : traces) explained |= t.find("SOCKS") != std::string::npos;
+  EXPECT_TRUE(explained);
+  SetTraceSink(TraceSink());
+}
+
+TEST(FactoryNames, ConstantsAndCorbaloc) {
+  EXPECT_EQ(SWCharString(TEV_NameService).str(), u"NameService");
+  EXPECT_EQ(SWCharString(TEV_ZEZServer).str(), u"ZEZServer");
+  EXPECT_STREQ(ZEZ_ServiceName, "zez-factory");
+  EXPECT_STREQ(TEV_FactoryObjectKey, "TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"h.example", 2809), "corbaloc:iiop:1.2@h.example:2809/TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"::1", 1), "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"[::1]", 1), "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Threads, locks and reference counting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "containers.h"
+#include "refcount.h"
+#include "swstring.h"
+#include "threads.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A thread that sleeps 60 s with the stop alarm and reports the result.
+class Sleeper : public TerminatingThread {
+ public:
+  Sleeper() : TerminatingThread("sleeper") {}
+  std::future<bool> result() { return m_result.get_future(); }
+  std::atomic<bool> sleeping{false};
+
+ protected:
+  void run() override {
+    sleeping = true;
+    m_result.set_value(sleep_with_stop_alarm(60000));
+  }
+
+ private:
+  std::promise<bool> m_result;
+};
+
+TEST(TerminatingThread, StopWakesASleepAtOnce) {
+  auto t = std::make_shared<Sleeper>();
+  std::future<bool> result = t->result();
+  t->start();
+  while (!t->sleeping) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(t->isAlive());
+  EXPECT_FALSE(t->isStopped());
+  t->stop();
+  // Generous deadline, far below the 60 s sleep: no timing assertion on
+  // how prompt the wake-up is, only that the sleep did not run its course.
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+  EXPECT_TRUE(t->isStopped());
+  t->join();
+  EXPECT_FALSE(t->isAlive());
+}
+
+TEST(TerminatingThread, StopBeforeSleepReturnsAtOnce) {
+  struct Early : TerminatingThread {
+    Early() : TerminatingThread("early") {}
+    void run() override {}
+  };
+  auto t = std::make_shared<Early>();
+  t->stop();
+  EXPECT_TRUE(t->isStopped());
+  auto f = std::async(std::launch::async, [&] { return t->sleep_with_stop_alarm(60000); });
+  ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(f.get());
+}
+
+TEST(TerminatingThread, AwakeEndsTheSleepWithoutStopping) {
+  struct Waker : TerminatingThread {
+    Waker() : TerminatingThread("waker") {}
+    void run() override {}
+  };
+  auto t = std::make_shared<Waker>();
+  std::atomic<bool> started{false};
+  auto f = std::async(std::launch::async, [&] {
+    started = true;
+    return t->sleep_with_stop_alarm(60000);
+  });
+  while (!started) std::this_thread::sleep_for(1ms);
+  // awake() may come before the sleep begins; then the sleep still ends at
+  // once because the wake-up is remembered. Repeat until it returns.
+  std::future_status status = std::future_status::timeout;
+  for (int i = 0; i < 300 && status != std::future_status::ready; ++i) {
+    t->awake();
+    status = f.wait_for(100ms);
+  }
+  ASSERT_EQ(status, std::future_status::ready);
+  EXPECT_FALSE(f.get());
+  EXPECT_FALSE(t->isStopped());
+}
+
+TEST(TerminatingThread, ShortSleepRunsItsCourse) {
+  struct Plain : TerminatingThread {
+    Plain() : TerminatingThread("plain") {}
+    void run() override {}
+  };
+  auto t = std::make_shared<Plain>();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(t->sleep_with_stop_alarm(20));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 15ms);
+  EXPECT_FALSE(t->sleep_with_stop_alarm(-5));
+}
+
+TEST(JTCThread, StartJoinIsAlive) {
+  struct Worker : JTCThread {
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+    void run() override {
+      ++runs;
+      while (!release) std::this_thread::sleep_for(1ms);
+    }
+  };
+  auto w = std::make_shared<Worker>();
+  EXPECT_FALSE(w->isAlive());
+  w->join();  // never started: no-op
+  w->start();
+  EXPECT_TRUE(w->isAlive());
+  EXPECT_THROW(w->start(), JTCSystemCallException);
+  w->release = true;
+  w->join();
+  EXPECT_FALSE(w->isAlive());
+  EXPECT_EQ(w->runs.load(), 1);
+  w->join();  // already joined: no-op
+}
+
+TEST(JTCThread, ThreadKeepsItsObjectAlive) {
+  struct Worker : JTCThread {
+    std::atomic<bool>* flag;
+    explicit Worker(std::atomic<bool>* f) : flag(f) {}
+    void run() override {
+      std::this_thread::sleep_for(20ms);
+      *flag = true;
+    }
+  };
+  std::atomic<bool> ran{false};
+  {
+    auto w = std::make_shared<Worker>(&ran);
+    w->start();
+  }  // the only outside handle goes; the thread still runs safely
+  for (int i = 0; i < 3000 && !ran; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(ran.load());
+}
+
+TEST(JTCThread, ExceptionInRunDoesNotEscape) {
+  struct Thrower : JTCThread {
+    void run() override { throw std::runtime_error("boom"); }
+  };
+  auto t = std::make_shared<Thrower>();
+  t->start();
+  t->join();
+  EXPECT_FALSE(t->isAlive());
+}
+
+class Counted : public CRefCount {
+ public:
+  explicit Counted(std::atomic<int>* destroyed) : m_destroyed(destroyed) {}
+
+ protected:
+  ~Counted() override { ++*m_destroyed; }
+
+ private:
+  std::atomic<int>* m_destroyed;
+};
+
+TEST(CRefCount, CountsAndDestroysAtZero) {
+  std::atomic<int> destroyed{0};
+  auto* c = new Counted(&destroyed);
+  EXPECT_EQ(c->getCount(), 1);
+  EXPECT_EQ(c->addRef(), 2);
+  EXPECT_EQ(c->release(), 1);
+  EXPECT_EQ(destroyed.load(), 0);
+  EXPECT_EQ(c->release(), 0);
+  EXPECT_EQ(destroyed.load(), 1);
+}
+
+TEST(CRefCount, ConcurrentAddRefAndRelease) {
+  std::atomic<int> destroyed{0};
+  auto* c = new Counted(&destroyed);
+  constexpr int kThreads = 8, kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([c] {
+      for (int i = 0; i < kRounds; ++i) {
+        c->addRef();
+        c->addRef();
+        c->release();
+        c->release();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(c->getCount(), 1);
+  EXPECT_EQ(destroyed.load(), 0);
+
+  // Many holders released at once: destroyed exactly once.
+  for (int i = 0; i < kThreads; ++i) c->addRef();
+  threads.clear();
+  for (int t = 0; t < kThreads + 1; ++t) threads.emplace_back([c] { c->release(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(destroyed.load(), 1);
+}
+
+TEST(Locks, RecursiveMutexIsRecursive) {
+  CS_Wrapper cs;
+  cs.lock();
+  cs.lock();
+  std::atomic<bool> other{false};
+  std::thread t([&] {
+    other = cs.try_lock();
+    if (other) cs.unlock();
+  });
+  t.join();
+  EXPECT_FALSE(other.load());
+  cs.unlock();
+  cs.unlock();
+  std::thread t2([&] {
+    other = cs.try_lock();
+    if (other) cs.unlock();
+  });
+  t2.join();
+  EXPECT_TRUE(other.load());
+}
+
+TEST(Containers, OrderedAndCaseInsensitiveKeys) {
+  SISet<SWCharStringCI> set;
+  set.insert(u"b:1");
+  set.insert(u"A:1");
+  set.insert(u"a:1");  // same as "A:1" ignoring case
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set.begin()->str(), u"A:1");
+  SIMap<SWCharStringCI, int> map;
+  map[u"Host"] = 1;
+  map[u"HOST"] = 2;
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.find(u"host")->second, 2);
+  SIArray<int> array;
+  array.push_back(1);
+  EXPECT_EQ(array.size(), 1u);
+}
+
+}  // namespace
