@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   ServerOptions options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::cerr << "nsserver: " << error << "\n" << UsageText();
+    std::cerr << "nsserver: " << error << " (see nsserver --help)\n";
     return 2;
   }
   if (options.help) {
