@@ -24,13 +24,29 @@ void DestroyOrb() {
 CORBA::ORB_ptr TestOrb() {
   static std::once_flag once;
   std::call_once(once, [] {
-    int argc = 1;
+    // Client behaviour stays omniORB's default. Objects that a test serves
+    // itself (listeners, fake servers) are reachable on loopback only.
     char name[] = "nstest";
-    char* argv[] = {name, nullptr};
+    char endpointOption[] = "-ORBendPoint";
+    char endpoint[] = "giop:tcp:127.0.0.1:";
+    char* argv[] = {name, endpointOption, endpoint, nullptr};
+    int argc = 3;
     g_orb = CORBA::ORB_init(argc, argv);
     std::atexit(DestroyOrb);
   });
   return g_orb;
+}
+
+PortableServer::POA_ptr TestPoa() {
+  static std::once_flag once;
+  static PortableServer::POA_ptr poa;
+  std::call_once(once, [] {
+    CORBA::Object_var obj = TestOrb()->resolve_initial_references("RootPOA");
+    poa = PortableServer::POA::_narrow(obj);
+    PortableServer::POAManager_var manager = poa->the_POAManager();
+    manager->activate();
+  });
+  return poa;
 }
 
 CosNaming::Name ParseName(const std::string& text) {

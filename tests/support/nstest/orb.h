@@ -11,8 +11,9 @@
 
 namespace nstest {
 
-// The process-wide client ORB, initialised on first use with omniORB's
-// defaults and destroyed at exit. Not duplicated: do not release it.
+// The process-wide ORB, initialised on first use with omniORB's defaults
+// (except that objects the test serves itself listen on 127.0.0.1 only)
+// and destroyed at exit. Not duplicated: do not release it.
 CORBA::ORB_ptr TestOrb();
 
 // A CosNaming name from "id.kind/id.kind/..." (nameclt's syntax: the
@@ -20,6 +21,10 @@ CORBA::ORB_ptr TestOrb();
 CosNaming::Name ParseName(const std::string& text);
 // The reverse of ParseName, for messages.
 std::string NameText(const CosNaming::Name& name);
+
+// The test ORB's root POA, activated, for objects a test serves itself.
+// Not duplicated: do not release it.
+PortableServer::POA_ptr TestPoa();
 
 // A reference with a per-call timeout, so that probes of a frozen or dead
 // server cannot hang a test. `ref` is not consumed.
