@@ -32,12 +32,8 @@ soname=$(readelf -d "$prefix/$libdir/libnsclient.so" | sed -n 's/.*(SONAME).*\[\
 [ -n "$soname" ] || fail "libnsclient.so has no SONAME"
 [ -e "$prefix/$libdir/$soname" ] || fail "runtime name $soname not installed"
 
-# The .pc file names the prefix chosen at configure time; relocate this
-# copy to the temporary prefix (only its own prefix: the variables of the
-# packages it requires, omniORB's among them, must stay as they are).
-pcfile="$prefix/$libdir/pkgconfig/nsclient.pc"
-grep -q '^prefix=' "$pcfile" || fail "nsclient.pc has no prefix variable"
-sed -i "s|^prefix=.*|prefix=$prefix|" "$pcfile"
+# The .pc file locates the prefix relative to itself, so the tree
+# installed under a temporary prefix is found as it is.
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 pc=(pkg-config)
 "${pc[@]}" --exists nsclient || fail "pkg-config does not find nsclient"
@@ -45,8 +41,11 @@ cflags=$("${pc[@]}" --cflags nsclient)
 libs=$("${pc[@]}" --libs nsclient)
 echo "cflags: $cflags"
 echo "libs:   $libs"
-grep -q -- "-I$prefix/$includedir/nsclient" <<<"$cflags" || fail "cflags lack the installed include dir"
-grep -q -- "-L$prefix/$libdir" <<<"$libs" || fail "libs lack the installed lib dir"
+first_dir() { tr ' ' '\n' | sed -n "s|^$1||p" | head -n 1; }
+[ "$(realpath -m "$(first_dir -I <<<"$cflags")")" = "$(realpath -m "$prefix/$includedir/nsclient")" ] ||
+  fail "cflags lack the installed include dir"
+[ "$(realpath -m "$(first_dir -L <<<"$libs")")" = "$(realpath -m "$prefix/$libdir")" ] ||
+  fail "libs lack the installed lib dir"
 
 # shellcheck disable=SC2086  # the flags are word lists
 "$cxx" -std=c++17 -Wall -Wextra -Werror $extra_flags -o "$work/consumer" "$consumer" \
