@@ -36,6 +36,8 @@ struct ExceptionCase {
   uint32_t code;
 };
 
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+
 class ErrorMapping : public ManagerFixture, public ::testing::WithParamInterface<ExceptionCase> {};
 
 TEST_P(ErrorMapping, RecordsCodeAndStandardText) {
