@@ -11,14 +11,13 @@
 #include "corbaext.h"
 #include "manager.h"
 #include "messages.h"
+#include "nstest/orb.h"
 #include "trace.h"
 
 namespace {
 
-CORBA::ORB_ptr Orb() {
-  int argc = 0;
-  return CORBA::ORB_init(argc, nullptr);
-}
+// The manager takes ownership of the ORB reference it is given.
+CORBA::ORB_ptr Orb() { return CORBA::ORB::_duplicate(nstest::TestOrb()); }
 
 // A manager without thread or connection, released at the end of the test.
 struct ManagerFixture : ::testing::Test {

@@ -1,6 +1,7 @@
 // Naming paths: reading NCKey records, joining and cutting paths, the
 // CosNaming conversion with the object-binding suffix, and result records.
 #include "namepath.h"
+#include "nstest/orb.h"
 
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
@@ -331,8 +332,7 @@ TEST(FillNamingContextInfo, TruncatesOverLongFieldsAfterTheAssertion) {
 }
 
 TEST(FillNamingContextInfo, KeepsADuplicateOfTheObject) {
-  int argc = 0;
-  CORBA::ORB_var orb = CORBA::ORB_init(argc, nullptr);
+  CORBA::ORB_ptr orb = nstest::TestOrb();
   CORBA::Object_var first = orb->string_to_object("corbaloc:iiop:1.2@127.0.0.1:1/first");
   CORBA::Object_var second = orb->string_to_object("corbaloc:iiop:1.2@127.0.0.1:1/second");
 

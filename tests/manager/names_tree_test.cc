@@ -2,6 +2,7 @@
 // renames applied to a fresh tree, checked against the resulting nodes
 // (order, names, marks, replay flags and objects), and path lookups.
 #include "names_tree.h"
+#include "nstest/orb.h"
 
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
@@ -12,28 +13,6 @@
 
 namespace {
 
-// One ORB for the whole test program; object references are made from
-// corbaloc strings, which needs no server.
-class OrbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int argc = 0;
-    s_orb = CORBA::ORB_init(argc, nullptr);
-  }
-  void TearDown() override {
-    try {
-      s_orb->destroy();
-    } catch (const CORBA::Exception&) {
-      // Already destroyed elsewhere in this program.
-    }
-    CORBA::release(s_orb);
-    s_orb = CORBA::ORB::_nil();
-  }
-  static CORBA::ORB_ptr s_orb;
-};
-CORBA::ORB_ptr OrbEnvironment::s_orb = CORBA::ORB::_nil();
-::testing::Environment* const g_orbEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OrbEnvironment);
 
 constexpr int kObjects = 4;  // object 0 is nil
 
@@ -43,7 +22,7 @@ class NamesTreeTest : public ::testing::Test {
     m_objects.push_back(CORBA::Object::_nil());
     for (int i = 1; i < kObjects; ++i) {
       const std::string ref = "corbaloc:iiop:1.2@127.0.0.1:1/object" + std::to_string(i);
-      m_objects.push_back(OrbEnvironment::s_orb->string_to_object(ref.c_str()));
+      m_objects.push_back(nstest::TestOrb()->string_to_object(ref.c_str()));
     }
     m_root = std::make_unique<NameObjNode>(NamePath(), CORBA::Object::_nil(), false);
   }
