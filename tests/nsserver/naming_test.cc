@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,6 +95,9 @@ struct FailureCase {
   std::function<void(CosNaming::ExtNamingContext_1_1_ptr)> op;
   const char* outcome;
 };
+
+// Test names show the label only.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class NamingFailures : public NamingTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -186,6 +190,9 @@ struct BindOp {
   std::function<void(Root, const CosNaming::Name&)> op;
   bool makesContext;
 };
+
+// Test names show the label only.
+void PrintTo(const BindOp& c, std::ostream* os) { *os << c.label; }
 
 class IntermediateContexts : public NamingTest, public ::testing::WithParamInterface<BindOp> {};
 

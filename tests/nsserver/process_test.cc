@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "implserv.hh"
@@ -72,6 +73,9 @@ struct CommandLineCase {
   int exitCode;
   const char* outputHas;
 };
+
+// Test names show the label only.
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
