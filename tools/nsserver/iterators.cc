@@ -74,7 +74,14 @@ uint64_t IteratorServant::CurrentId() {
 CORBA::Boolean IteratorServant::next_one(CosNaming::Binding_out b) {
   CosNaming::BindingList one;
   bool found = m_table.Next(CurrentId(), 1, one);
-  b = found ? new CosNaming::Binding(one[0]) : new CosNaming::Binding;
+  CosNaming::Binding_var result = new CosNaming::Binding;
+  if (found) {
+    result.inout() = one[0];
+  } else {
+    // Nothing left: an empty binding, with a defined type for marshalling.
+    result->binding_type = CosNaming::nobject;
+  }
+  b = result._retn();
   return found;
 }
 
