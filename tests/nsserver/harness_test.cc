@@ -34,7 +34,12 @@ TEST(Harness, KilledNsServerIsDetectedAndRestartsEmptyOnTheSamePort) {
   EXPECT_TRUE(server.Answers());
   // The same corbaloc reference reaches the new process, which kept nothing.
   EXPECT_FALSE(IsBound(root, "before"));
-  // A context reference of the old process names nothing any more.
+  // A context reference of the old process names nothing any more, even
+  // once the new process has as many contexts as the old one had.
+  for (int i = 0; i < 10; ++i) {
+    CosNaming::NamingContext_var filler =
+        root->bind_new_context(ParseName("f" + std::to_string(i)));
+  }
   EXPECT_THROW(made->bind_new_context(ParseName("x")), CORBA::OBJECT_NOT_EXIST);
 }
 

@@ -36,7 +36,7 @@ Adapters::Adapters(CORBA::ORB_ptr orb) {
   m_insPoa = PortableServer::POA::_narrow(obj);
   obj = orb->resolve_initial_references("POACurrent");
   m_current = PortableServer::Current::_narrow(obj);
-  m_contextPoa = CreatePoa(m_rootPoa, "contexts", true, true);
+  m_contextPoa = CreatePoa(m_rootPoa, "contexts", false, true);
   m_iteratorPoa = CreatePoa(m_rootPoa, "iterators", false, true);
   m_factoryPoa = CreatePoa(m_rootPoa, "factory", true, false);
 }

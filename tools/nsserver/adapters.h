@@ -1,8 +1,11 @@
-// The object adapters of nsserver: a persistent POA whose default servant
-// serves every naming context (object id = context number), a transient
-// one for binding iterators, a persistent one for the factory, and the
-// omniINSPOA entries that give the root context and the factory their
-// short corbaloc keys.
+// The object adapters of nsserver: a POA whose default servant serves
+// every naming context (object id = context number), one for binding
+// iterators, a persistent one for the factory, and the omniINSPOA entries
+// that give the root context and the factory their short corbaloc keys.
+// Context and iterator references are transient: valid while the process
+// lives, so that a reference from an earlier run of a restarted server
+// fails with OBJECT_NOT_EXIST instead of naming some other context. The
+// root and the factory keep their references across restarts.
 #ifndef NSSERVER_ADAPTERS_H
 #define NSSERVER_ADAPTERS_H
 
