@@ -1,0 +1,103 @@
+// Helpers of the interface tests.
+#include "api_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace apitest {
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Ascii(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+NCKey Key(const std::string& id, const std::string& kind) {
+  NCKey key;
+  std::memset(&key, 0, sizeof key);
+  for (size_t i = 0; i < id.size() && i + 1 < MAX_NCKEY_ID_LENGTH; ++i) key.id[i] = id[i];
+  for (size_t i = 0; i < kind.size() && i + 1 < MAX_NCKEY_KIND_LENGTH; ++i) key.kind[i] = kind[i];
+  return key;
+}
+
+const NCKey& EmptyKey() {
+  static const NCKey empty = Key("");
+  return empty;
+}
+
+std::u16string IorKey(const nstest::NameServer& server) {
+  CosNaming::NamingContext_var root = server.Root();
+  CORBA::String_var ior = nstest::TestOrb()->object_to_string(root);
+  return U16(ior.in());
+}
+
+std::u16string IiopKey(int port, const std::string& objectKey) {
+  return U16("iiop://127.0.0.1:" + std::to_string(port) + "/" + objectKey);
+}
+
+LastError GetLastError(NSHandle handle) {
+  LastError error;
+  char16_t buffer[512];
+  if (NS_GetLastError(handle, &error.code, buffer, 512) == 1) error.text = Ascii(buffer);
+  return error;
+}
+
+CORBA::ORB_ptr OrbRef() { return CORBA::ORB::_duplicate(nstest::TestOrb()); }
+
+Handle::Handle(const std::u16string& key, bool startThread) {
+  m_initResult = NS_InitNameService(OrbRef(), &m_handle, key.c_str(), startThread);
+}
+
+Handle::~Handle() {
+  if (m_handle != nullptr) NS_TermNameService(&m_handle);
+}
+
+CORBA::Object_ptr ResolveRaw(const nstest::NameServer& server, const std::string& name) {
+  CosNaming::NamingContext_var root = server.Root();
+  try {
+    return root->resolve(nstest::ParseName(name));
+  } catch (const CosNaming::NamingContext::NotFound&) {
+    return CORBA::Object::_nil();
+  }
+}
+
+void BindNewContextRaw(const nstest::NameServer& server, const std::string& name) {
+  CosNaming::NamingContext_var root = server.Root();
+  CosNaming::NamingContext_var created = root->bind_new_context(nstest::ParseName(name));
+}
+
+CORBA::Object_ptr DummyObject(const std::string& tag) {
+  return nstest::TestOrb()->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:1/" + tag).c_str());
+}
+
+namespace {
+
+// Any object that answers and is no naming context will do.
+class IdleIterator : public POA_CosNaming::BindingIterator {
+ public:
+  CORBA::Boolean next_one(CosNaming::Binding_out b) override {
+    b = new CosNaming::Binding;
+    return false;
+  }
+  CORBA::Boolean next_n(CORBA::ULong, CosNaming::BindingList_out bl) override {
+    bl = new CosNaming::BindingList;
+    return false;
+  }
+  void destroy() override {}
+};
+
+}  // namespace
+
+CORBA::Object_ptr LiveObject() {
+  PortableServer::POA_ptr poa = nstest::TestPoa();
+  IdleIterator* servant = new IdleIterator;  // lives as long as the test process
+  PortableServer::ObjectId_var id = poa->activate_object(servant);
+  return poa->id_to_reference(id);
+}
+
+std::string Pid() { return std::to_string(getpid()); }
+
+}  // namespace apitest

@@ -1,0 +1,310 @@
+// Service handles against real name servers: initialisation with each key
+// form, the error record, reconnecting, status queries and the reference
+// counting of handles.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "api_support.h"
+
+namespace {
+
+using namespace apitest;
+
+TEST(Init, DefaultInitialReferenceAndIorKeyConnect) {
+  nstest::OmniNames server;
+  CosNaming::NamingContext_var root = server.Root();
+  nstest::TestOrb()->register_initial_reference("NameService", root);
+
+  for (const std::u16string& key : {std::u16string(), IorKey(server), IiopKey(server.port()),
+                                    U16("iiop:127.0.0.1:" + std::to_string(server.port()))}) {
+    Handle handle(key);
+    EXPECT_EQ(handle.initResult(), 1) << Ascii(key);
+    const LastError error = GetLastError(handle);
+    EXPECT_EQ(error.code, 0u);
+    EXPECT_EQ(error.text, "No error.");
+  }
+  // A null key is the default rule too.
+  NSHandle handle = nullptr;
+  EXPECT_EQ(NS_InitNameService(OrbRef(), &handle, nullptr, false), 1);
+  EXPECT_EQ(NS_TermNameService(&handle), 1);
+}
+
+TEST(Init, NullOutPointerCreatesNothing) {
+  EXPECT_EQ(NS_InitNameService(OrbRef(), nullptr, u"", false), 0);
+}
+
+TEST(Init, UnreachableServerLeavesAUsableHandle) {
+  const int port = nstest::FreeLoopbackPort();
+  NSHandle handle = nullptr;
+  EXPECT_EQ(NS_InitNameService(OrbRef(), &handle, IiopKey(port).c_str(), false), 0);
+  ASSERT_NE(handle, nullptr);
+  const LastError error = GetLastError(handle);
+  EXPECT_EQ(error.code, 31u);  // TRANSIENT: nobody listens
+  EXPECT_FALSE(error.text.empty());
+
+  // The same handle connects once a server listens there.
+  nstest::OmniNames server(port);
+  EXPECT_EQ(NS_Reconnect(handle, nullptr), 1);
+  EXPECT_EQ(NS_TermNameService(&handle), 1);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST(Init, KeysThatReachNoNamingContext) {
+  nstest::NsServer server;
+  struct Case {
+    std::u16string key;
+    uint32_t code;
+  } cases[] = {
+      // The object exists but is a factory, not a naming context.
+      {IiopKey(server.port(), "TEVSFactory"), 45},
+      // No object under that key.
+      {IiopKey(server.port(), "NoSuchObject"), 26},
+      // A stringified reference that is not one.
+      {U16("IOR:nonsense"), 31},
+  };
+  for (const Case& c : cases) {
+    Handle handle(c.key);
+    EXPECT_EQ(handle.initResult(), 0) << Ascii(c.key);
+    EXPECT_EQ(GetLastError(handle).code, c.code) << Ascii(c.key);
+  }
+}
+
+TEST(Handles, DuplicateReleaseTerminate) {
+  nstest::OmniNames server;
+  NSHandle handle = nullptr;
+  ASSERT_EQ(NS_InitNameService(OrbRef(), &handle, IorKey(server).c_str(), false), 1);
+  NSHandle copy = NS_DuplicateNameService(handle);
+  EXPECT_EQ(copy, handle);
+  EXPECT_EQ(NS_DuplicateNameService(nullptr), nullptr);
+
+  NS_ReleaseNameService(&copy);
+  EXPECT_EQ(copy, nullptr);
+  NS_ReleaseNameService(&copy);  // nothing left to release
+  NS_ReleaseNameService(nullptr);
+
+  // The original still works after its copy went.
+  NCKey name = Key("Alive");
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1);
+
+  // Terminating one handle ends the manager's activity; another handle to
+  // it stays valid and reconnects on its next operation.
+  NSHandle other = NS_DuplicateNameService(handle);
+  EXPECT_EQ(NS_TermNameService(&handle), 1);
+  EXPECT_EQ(handle, nullptr);
+  NCKey again = Key("AliveAgain");
+  EXPECT_EQ(NS_Register(other, &EmptyKey(), &again, CORBA::Object::_nil()), 1);
+  EXPECT_EQ(NS_TermNameService(&other), 1);
+
+  EXPECT_EQ(NS_TermNameService(nullptr), 0);
+  NSHandle none = nullptr;
+  EXPECT_EQ(NS_TermNameService(&none), 1);
+}
+
+TEST(Handles, ABackgroundThreadKeepsReleasedHandlesAlive) {
+  nstest::OmniNames server;
+  NSHandle handle = nullptr;
+  ASSERT_EQ(NS_InitNameService(OrbRef(), &handle, IorKey(server).c_str(), true), 1);
+  NSHandle copy = NS_DuplicateNameService(handle);
+  NS_ReleaseNameService(&handle);
+  // Terminating stops the thread at once although it sleeps a minute.
+  EXPECT_EQ(NS_TermNameService(&copy), 1);
+}
+
+TEST(Handles, NullHandlesFailEverywhere) {
+  CORBA::Object_ptr object = DummyObject("null-handle");
+  EXPECT_FALSE(NS_CheckValidity(nullptr, object));  // consumed all the same
+  EXPECT_EQ(NS_Reconnect(nullptr, u"x"), 0);
+  uint32_t code = 7;
+  char16_t buffer[8] = u"keep";
+  EXPECT_EQ(NS_GetLastError(nullptr, &code, buffer, 8), 0);
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(std::u16string(buffer), u"keep");
+  EXPECT_FALSE(NS_GetCMSName(nullptr, buffer, 8));
+  EXPECT_FALSE(NS_GetClusterName(nullptr, buffer, 8));
+  NCKey name = Key("x");
+  EXPECT_EQ(NS_Register(nullptr, &EmptyKey(), &name, DummyObject("y")), 0);
+  EXPECT_EQ(NS_Unregister(nullptr, &EmptyKey(), &name), 0);
+  EXPECT_FALSE(NS_ReregisterAll(nullptr));
+  EXPECT_FALSE(NS_UnregisterAll(nullptr));
+  EXPECT_EQ(NS_AddNextContext(), 0);
+  NS_PrintNameServerContent();
+}
+
+TEST(Status, CheckValidity) {
+  nstest::OmniNames server;
+  Handle handle(IorKey(server));
+  ASSERT_EQ(handle.initResult(), 1);
+  EXPECT_TRUE(NS_CheckValidity(handle, server.Root()));
+  EXPECT_TRUE(NS_CheckValidity(handle, LiveObject()));
+  EXPECT_FALSE(NS_CheckValidity(handle, CORBA::Object::_nil()));
+  // A reference the live server does not know.
+  CORBA::Object_var missing =
+      nstest::TestOrb()->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:" +
+                                           std::to_string(server.port()) + "/NoSuchObject")
+                                              .c_str());
+  EXPECT_FALSE(NS_CheckValidity(handle, missing._retn()));
+}
+
+TEST(Status, LastErrorTextIsCutToTheBuffer) {
+  nstest::OmniNames server;
+  Handle handle(IorKey(server));
+  NCKey missing = Key("No.Such.Name");
+  EXPECT_EQ(NS_Unregister(handle, &EmptyKey(), &missing), 0);
+  const LastError full = GetLastError(handle);
+  EXPECT_EQ(full.code, 37u);
+  char16_t small[6];
+  uint32_t code = 0;
+  EXPECT_EQ(NS_GetLastError(handle, &code, small, 6), 1);
+  EXPECT_EQ(code, 37u);
+  EXPECT_EQ(Ascii(small), full.text.substr(0, 5));
+  // Reading does not change the record; a zero size writes nothing.
+  small[0] = u'x';
+  EXPECT_EQ(NS_GetLastError(handle, &code, small, 0), 1);
+  EXPECT_EQ(small[0], u'x');
+  EXPECT_EQ(GetLastError(handle).code, 37u);
+}
+
+TEST(Status, ServerAndClusterNamesThroughTheFactory) {
+  auto cluster = nstest::StartNsCluster("prod", 2);
+  const std::string member = "127.0.0.1:" + std::to_string(cluster[0]->port());
+  Handle handle(U16(member));
+  ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+
+  char16_t buffer[128];
+  ASSERT_TRUE(NS_GetCMSName(handle, buffer, 128));
+  const std::string cms = Ascii(buffer);
+  EXPECT_NE(cms.find(":" + std::to_string(cluster[0]->port())), std::string::npos) << cms;
+  ASSERT_TRUE(NS_GetClusterName(handle, buffer, 128));
+  EXPECT_EQ(Ascii(buffer), "@prod");
+
+  // Exactly size - 1 characters fit; size characters do not.
+  const int size = static_cast<int>(cms.size()) + 1;
+  EXPECT_TRUE(NS_GetCMSName(handle, buffer, size));
+  EXPECT_EQ(Ascii(buffer), cms);
+  buffer[0] = u'#';
+  EXPECT_FALSE(NS_GetCMSName(handle, buffer, size - 1));
+  EXPECT_EQ(buffer[0], u'#');
+  EXPECT_EQ(GetLastError(handle).code, 21u);
+  EXPECT_FALSE(NS_GetClusterName(handle, buffer, 5));  // "@prod" needs 6
+  EXPECT_EQ(GetLastError(handle).code, 21u);
+  // Size 0 succeeds and writes nothing; a null buffer fails.
+  EXPECT_TRUE(NS_GetCMSName(handle, buffer, 0));
+  EXPECT_EQ(buffer[0], u'#');
+  EXPECT_FALSE(NS_GetCMSName(handle, nullptr, 10));
+}
+
+TEST(Status, NamesAreEmptyWithoutAFactoryConnection) {
+  nstest::OmniNames server;
+  Handle handle(IorKey(server));
+  char16_t buffer[4] = u"xyz";
+  EXPECT_TRUE(NS_GetCMSName(handle, buffer, 1));
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_TRUE(NS_GetClusterName(handle, buffer, 4));
+  EXPECT_EQ(buffer[0], 0);
+}
+
+TEST(Reconnect, AnotherKeyReplacesTheTarget) {
+  nstest::OmniNames first;
+  nstest::OmniNames second;
+  Handle handle(IorKey(first));
+  ASSERT_EQ(handle.initResult(), 1);
+  EXPECT_EQ(NS_Reconnect(handle, IorKey(second).c_str()), 1);
+  NCKey name = Key("OnSecond");
+  ASSERT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1);
+  CORBA::Object_var onSecond = ResolveRaw(second, "OnSecond");
+  CORBA::Object_var onFirst = ResolveRaw(first, "OnSecond");
+  EXPECT_FALSE(CORBA::is_nil(onSecond));
+  EXPECT_TRUE(CORBA::is_nil(onFirst));
+}
+
+TEST(Reconnect, UnknownServerNameRecordsNoFactory) {
+  const int port = nstest::FreeLoopbackPort();
+  Handle handle(U16("127.0.0.1:" + std::to_string(port)));
+  EXPECT_EQ(handle.initResult(), 0);
+  EXPECT_EQ(GetLastError(handle).code, 44u);
+}
+
+// True once a connection to 127.0.0.1:port holds unread bytes on the
+// server side: the request was written and the frozen server did not read
+// it.
+bool RequestPending(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  std::getline(tcp, line);  // header
+  char local[16];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, localAddress, remoteAddress, state, queues;
+    fields >> slot >> localAddress >> remoteAddress >> state >> queues;
+    if (localAddress != local || state != "01") continue;
+    const std::string rx = queues.substr(queues.find(':') + 1);
+    if (std::stoul(rx, nullptr, 16) > 0) return true;
+  }
+  return false;
+}
+
+// True once process `pid` is stopped (a signal is delivered asynchronously).
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = all.rfind(')');
+  return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'T';
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A call in progress when the server dies fails. omniORB reports the
+// broken connection as COMM_FAILURE (code 7, the handle is disconnected)
+// or, when it has retried the call on a new connection that is refused,
+// as TRANSIENT (code 31, the handle stays connected). Either way the next
+// call after the restart goes through.
+TEST(Errors, ServerKilledUnderACall) {
+  nstest::OmniNames server;
+  Handle handle(IorKey(server));
+  ASSERT_EQ(handle.initResult(), 1);
+  server.Freeze();
+  ASSERT_TRUE(WaitFor([&] { return Stopped(server.pid()); }));
+  int result = -1;
+  std::thread caller([&] {
+    NCKey name = Key("Frozen");
+    result = NS_Unregister(handle, &EmptyKey(), &name);
+  });
+  const bool pending = WaitFor([&] { return RequestPending(server.port()); });
+  server.Kill();
+  caller.join();
+  ASSERT_TRUE(pending) << "the request never reached the frozen server";
+  EXPECT_EQ(result, 0);
+  const uint32_t code = GetLastError(handle).code;
+  EXPECT_TRUE(code == 7u || code == 31u) << code;
+  server.Start();
+  NCKey name = Key("AfterRestart");
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1)
+      << GetLastError(handle).text;
+}
+
+TEST(Errors, KilledServerAnswersTransient) {
+  nstest::OmniNames server;
+  Handle handle(IorKey(server));
+  ASSERT_EQ(handle.initResult(), 1);
+  server.Kill();
+  NCKey name = Key("Gone");
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 0);
+  EXPECT_EQ(GetLastError(handle).code, 31u);
+}
+
+}  // namespace
