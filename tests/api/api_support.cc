@@ -57,10 +57,16 @@ Handle::~Handle() {
 
 CORBA::Object_ptr ResolveRaw(const nstest::NameServer& server, const std::string& name) {
   CosNaming::NamingContext_var root = server.Root();
-  try {
-    return root->resolve(nstest::ParseName(name));
-  } catch (const CosNaming::NamingContext::NotFound&) {
-    return CORBA::Object::_nil();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return root->resolve(nstest::ParseName(name));
+    } catch (const CosNaming::NamingContext::NotFound&) {
+      return CORBA::Object::_nil();
+    } catch (const CORBA::COMM_FAILURE&) {
+      // The test's own connection to a server that was killed and
+      // restarted fails once; the next call opens a new one.
+      if (attempt > 0) throw;
+    }
   }
 }
 
