@@ -1,0 +1,149 @@
+// The manager against real name servers: what the naming operations leave
+// in the names-object tree, and the background thread's replay after a
+// name-server restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "client_thread.h"
+#include "manager.h"
+#include "nstest/orb.h"
+#include "nstest/servers.h"
+#include "env.h"
+#include "trace.h"
+
+namespace {
+
+// A connected manager without background thread.
+CNSClientManager* Connect(const nstest::NameServer& server) {
+  auto* manager = new CNSClientManager(CORBA::ORB::_duplicate(nstest::TestOrb()), false);
+  const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
+  EXPECT_TRUE(manager->DoConnection(SWCharString::fromUtf8(key).c_str()));
+  return manager;
+}
+
+struct Released {
+  void operator()(CNSClientManager* m) const { m->release(); }
+};
+using ManagerPtr = std::unique_ptr<CNSClientManager, Released>;
+
+CORBA::Object_ptr SomeContext(const nstest::NameServer& server) {
+  CosNaming::NamingContext_var root = server.Root();
+  return root->new_context();
+}
+
+TEST(TreeWithServer, UnregisterOfAMissingNameStillMarksTheTree) {
+  nstest::OmniNames server;
+  ManagerPtr m(Connect(server));
+  ASSERT_TRUE(m->Register(NamePath(), NamePath(u"Name", u""), CORBA::Object::_nil(), true));
+  // Remove it behind the manager's back.
+  CosNaming::NamingContext_var root = server.Root();
+  root->unbind(nstest::ParseName("Name"));
+  EXPECT_FALSE(m->Unregister(NamePath(), NamePath(u"Name", u"")));
+  EXPECT_EQ(m->GetLastErrorCode(), 37u);
+  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Name", u""));
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->m_unregistered);
+  EXPECT_TRUE(node->m_replay);
+}
+
+TEST(TreeWithServer, RenameMovesARegisteredEntryOnly) {
+  nstest::NsServer server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var object = SomeContext(server);
+  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object, false));
+  ASSERT_TRUE(m->Rename(NamePath(u"Svc", u""), NamePath(u"A", u"k"), NamePath(u"B", u"k")));
+  NameObjNode* old = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Svc.A", u"k"));
+  NameObjNode* moved = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Svc.B", u"k"));
+  ASSERT_NE(old, nullptr);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_TRUE(old->m_unregistered);
+  EXPECT_FALSE(moved->m_unregistered);
+  EXPECT_TRUE(moved->m_object->_is_equivalent(object));
+
+  // A name this handle never registered is renamed on the server only.
+  CosNaming::NamingContext_var root = server.Root();
+  CORBA::Object_var foreign = SomeContext(server);
+  root->bind(nstest::ParseName("Foreign"), foreign);
+  const size_t before = m->m_namesObjTree->m_children.size();
+  ASSERT_TRUE(m->Rename(NamePath(), NamePath(u"Foreign", u""), NamePath(u"Moved", u"")));
+  EXPECT_EQ(m->m_namesObjTree->m_children.size(), before);
+  EXPECT_EQ(NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Moved", u"")), nullptr);
+}
+
+TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
+  nstest::OmniNames server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var object = SomeContext(server);
+  EXPECT_FALSE(m->Register(NamePath(), NamePath(u"No.Parent", u""), object, false));
+  EXPECT_EQ(m->GetLastErrorCode(), 37u);
+  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"No.Parent", u""));
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->m_replay);
+}
+
+TEST(TreeWithServer, CheckObjectsFindsMissingAndReappearedNames) {
+  nstest::NsServer server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var object = SomeContext(server);
+  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"Kept", u"k"), object, false));
+  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"Dropped", u""), object, false));
+  ASSERT_TRUE(m->Unregister(NamePath(u"Svc", u""), NamePath(u"Dropped", u"")));
+  EXPECT_TRUE(m->CheckAllObjects());
+
+  // A name unregistered through the handle but bound again elsewhere.
+  CosNaming::NamingContext_var root = server.Root();
+  root->bind(nstest::ParseName("Svc/Dropped"), object);
+  EXPECT_FALSE(m->CheckAllObjects());
+  root->unbind(nstest::ParseName("Svc/Dropped"));
+  EXPECT_TRUE(m->CheckAllObjects());
+
+  // A registered name that the server lost.
+  root->unbind(nstest::ParseName("Svc/Kept.k"));
+  EXPECT_FALSE(m->CheckAllObjects());
+  EXPECT_TRUE(m->ReregisterAll());
+  EXPECT_TRUE(m->CheckAllObjects());
+}
+
+// The background thread notices a name server that restarted and lost
+// every binding, and registers everything again within one interval.
+TEST(BackgroundThread, ReplaysAfterARestart) {
+  nstest::NsServer server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var object = SomeContext(server);
+  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object, false));
+  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"B", u""), CORBA::Object::_nil(), true));
+
+  std::atomic<int> replays{0};
+  SetTraceSink([&](const TraceRecord& r) {
+    if (r.message == "Failed to resolve object.  Reregister all...") ++replays;
+  });
+  auto thread = std::make_shared<CNSClientManager::CNSClientThread>(m.get(), 50);
+  thread->start();
+
+  server.Kill();
+  server.Start();
+  const std::string bound = "Svc/A.k/" + std::to_string(CSIProcess::GetCurrentProcessID());
+  auto isBound = [&] {
+    try {
+      CosNaming::NamingContext_var root = server.Root();
+      CORBA::Object_var a = root->resolve(nstest::ParseName(bound + "/emptynodeid"));
+      CORBA::Object_var b = root->resolve(nstest::ParseName("Svc/B"));
+      return true;
+    } catch (const CORBA::Exception&) {
+      return false;
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!isBound() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  thread->stop();
+  thread->join();
+  SetTraceSink(nullptr);
+  EXPECT_TRUE(isBound());
+  EXPECT_GE(replays.load(), 1);
+}
+
+}  // namespace
