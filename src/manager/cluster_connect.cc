@@ -36,6 +36,10 @@ bool CNSClientManager::ConnectViaCluster(const SWCharString& target) {
     TryMembers(*this, members, tried);
   }
   InvalidateServers(tried, true);
+  // No candidate at all (a cluster that nothing is known about): say so in
+  // the error record rather than failing with code 0.
+  if (!IsConnected() && tried.empty() && GetLastErrorCode() == NSERR_NONE)
+    SetError(NSERR_NO_FACTORY);
   return IsConnected();
 }
 

@@ -308,3 +308,64 @@ TEST(Errors, KilledServerAnswersTransient) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace apitest;
+
+std::string MemberKey(const nstest::NsServer& server) {
+  return "127.0.0.1:" + std::to_string(server.port());
+}
+
+std::string CmsName(NSHandle handle) {
+  char16_t buffer[128] = {};
+  EXPECT_TRUE(NS_GetCMSName(handle, buffer, 128));
+  return Ascii(buffer);
+}
+
+// A handle connected to one member learns the cluster and keeps its
+// members in the cluster cache; the cluster's name then reaches any
+// member that answers.
+TEST(Cluster, ClusterKeyReachesAnAnsweringMember) {
+  auto cluster = nstest::StartNsCluster("prod", 2);
+  {
+    Handle first(U16(MemberKey(*cluster[0])));
+    ASSERT_EQ(first.initResult(), 1) << GetLastError(first).text;
+  }
+  Handle byCluster(u"@prod");
+  ASSERT_EQ(byCluster.initResult(), 1) << GetLastError(byCluster).text;
+  char16_t buffer[32];
+  ASSERT_TRUE(NS_GetClusterName(byCluster, buffer, 32));
+  EXPECT_EQ(Ascii(buffer), "@prod");
+
+  cluster[0]->Kill();
+  Handle afterFailure(u"@prod");
+  ASSERT_EQ(afterFailure.initResult(), 1) << GetLastError(afterFailure).text;
+  EXPECT_EQ(CmsName(afterFailure), MemberKey(*cluster[1]));
+}
+
+TEST(Cluster, UnknownClusterFailsWithNoFactory) {
+  Handle handle(u"@nobody");
+  EXPECT_EQ(handle.initResult(), 0);
+  EXPECT_EQ(GetLastError(handle).code, 44u);
+}
+
+// A server of another cluster than the one asked for is refused.
+TEST(Cluster, WrongClusterIsRefused) {
+  auto prod = nstest::StartNsCluster("prod", 1);
+  {
+    Handle learn(U16(MemberKey(*prod[0])));
+    ASSERT_EQ(learn.initResult(), 1);
+  }
+  // The cached member's port now belongs to a server of cluster "test".
+  const int port = prod[0]->port();
+  prod[0]->Kill();
+  nstest::NsServer::Options options;
+  options.port = port;
+  options.cluster = "test";
+  nstest::NsServer impostor(options);
+  Handle handle(u"@prod");
+  EXPECT_EQ(handle.initResult(), 0);
+}
+
+}  // namespace
