@@ -202,6 +202,27 @@ TYPED_TEST(Search, EmptyKeysAskForTheRoot) {
   EXPECT_EQ(none.code, 0u);
 }
 
+// A listed name that is no valid UTF-8 is matched and resolved as "?":
+// alone it resolves to nothing and is skipped without an error; next to a
+// binding really named "?" it is reported under that name.
+TYPED_TEST(Search, UnconvertibleNamesBecomeQuestionMarks) {
+  CosNaming::NamingContext_var root = this->server.Root();
+  CosNaming::NamingContext_var odd = root->bind_new_context(ParseName("Odd"));
+  CosNaming::Name bad = ParseName("Odd/x.svc");
+  bad[1].id = "\xff\xfe";
+  CORBA::Object_var live = LiveObject();
+  root->bind(bad, live);
+  const Found found = Find(this->handle, "", "Odd.?", "%");
+  EXPECT_EQ(found.result, 0);
+  EXPECT_TRUE(found.items.empty());
+  EXPECT_EQ(found.code, 0u);
+
+  CORBA::Object_var other = LiveObject();
+  root->bind(ParseName("Odd/?.svc"), other);
+  EXPECT_EQ(Find(this->handle, "", "Odd.?", "%").items,
+            (std::vector<std::string>{"Odd.?|svc|o", "Odd.?|svc|o"}));
+}
+
 TEST(SearchArguments, NotConnectedAndNullPointers) {
   Handle handle(IiopKey(nstest::FreeLoopbackPort()));
   ASSERT_EQ(handle.initResult(), 0);
