@@ -1,18 +1,20 @@
 // publish_demo: what a server process does with nsclient. It publishes a
 // few objects of its own under dotted naming paths, finds them again with
-// a "%" pattern, checks them, withdraws them and ends its service handle.
+// a "%" pattern, publishes one again, renames one, withdraws them and ends
+// its service handle.
 //
-//   publish_demo <name service>
+//   publish_demo <server key> [<show command>]
 //
-// <name service> is a stringified reference of the name server's root
-// context ("IOR:...") or a corbaloc URL for it, which the demo turns into
-// an IOR first: the library's server keys are IORs, iiop keys, or server
-// and cluster names, not corbaloc URLs.
+// <server key> is any key the library accepts: a server name "host:port",
+// "iiop://host:port/NameService" or "IOR:...". After every step that
+// changes the name server, <show command> (when given) is run to show the
+// name server's content.
 #include <nsclient.h>
 #include <nskey.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,83 +55,70 @@ class DemoObject : public PortableServer::DynamicImplementation {
   }
 };
 
-// Creates every context along a dotted path, from the top down. A level
-// that exists already is refused as already bound, which is fine here.
-void MakeContexts(NSHandle handle, const std::string& path) {
-  size_t end = 0;
-  do {
-    end = path.find('.', end + 1);
-    const std::string level = path.substr(0, end);
-    const size_t dot = level.rfind('.');
-    NCKey context = Key(dot == std::string::npos ? "" : level.substr(0, dot));
-    NCKey name = Key(dot == std::string::npos ? level : level.substr(dot + 1));
-    NS_Register(handle, &context, &name, CORBA::Object::_nil());
-  } while (end != std::string::npos);
-}
-
 struct Publication {
   std::string context;  // dotted path of the context the name lives in
   std::string name;
+  std::string kind;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CORBA::ORB_var orb = CORBA::ORB_init(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <IOR:... | corbaloc:...>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <server key> [<show command>]\n", argv[0]);
     return 2;
   }
+  const std::u16string serverKey = Utf16(argv[1]);
+  const char* showCommand = argc == 3 ? argv[2] : nullptr;
   int failures = 0;
   auto step = [&failures](bool ok, const std::string& what, const std::string& detail) {
     std::printf("%-58s %s\n", what.c_str(), ok ? "ok" : ("FAILED (" + detail + ")").c_str());
+    std::fflush(stdout);
     if (!ok) ++failures;
   };
-
-  // The server key: an IOR of the name server's root context.
-  CORBA::Object_var nameService = orb->string_to_object(argv[1]);
-  CORBA::String_var ior = orb->object_to_string(nameService);
-  const std::u16string serverKey = Utf16(ior.in());
+  auto show = [showCommand] {
+    if (showCommand == nullptr) return;
+    std::fflush(stdout);
+    if (std::system(showCommand) != 0) std::printf("    (could not show the content)\n");
+  };
 
   // Objects of this process.
   CORBA::Object_var poaObject = orb->resolve_initial_references("RootPOA");
   PortableServer::POA_var poa = PortableServer::POA::_narrow(poaObject);
   PortableServer::POAManager_var manager = poa->the_POAManager();
   manager->activate();
-  const std::vector<Publication> publications = {
-      {"Demo.Services", "Printer"}, {"Demo.Services", "Scanner"}, {"Demo.Archive", "Store"}};
-  std::vector<CORBA::Object_var> objects;
-  for (size_t i = 0; i < publications.size(); ++i) {
+  auto newObject = [&poa] {
     DemoObject* servant = new DemoObject;
     PortableServer::ObjectId_var id = poa->activate_object(servant);
     servant->_remove_ref();
-    objects.emplace_back(poa->id_to_reference(id));
-  }
+    return poa->id_to_reference(id);
+  };
+  const std::vector<Publication> publications = {{"Demo.Services", "Printer", "svc"},
+                                                 {"Demo.Services", "Scanner", "svc"},
+                                                 {"Demo.Archive", "Store", "db"}};
 
   NSHandle handle = nullptr;
   const bool connected =
-      NS_InitNameService(CORBA::ORB::_duplicate(orb), &handle, serverKey.c_str(), false);
-  step(connected, "NS_InitNameService (IOR key)", LastError(handle));
+      NS_InitNameService(CORBA::ORB::_duplicate(orb), &handle, serverKey.c_str(), true);
+  step(connected, "NS_InitNameService " + std::string(argv[1]), LastError(handle));
   if (!connected) {
     NS_TermNameService(&handle);
     orb->destroy();
     return 1;
   }
+  char16_t server[256] = {};
+  if (NS_GetCMSName(handle, server, 256) && server[0] != 0)
+    std::printf("    connected to server %s\n", Narrow(server).c_str());
 
-  // An object is bound under its path plus two more names, this process's
-  // id and the node's authentication id. The name server does not create
-  // missing contexts on the way, so a new context is made for every level
-  // (NS_Register with a nil object); "already bound" just means it exists.
-  const std::string pid = std::to_string(getpid());
-  for (const Publication& p : publications)
-    MakeContexts(handle, p.context + "." + p.name + "." + pid);
-  for (size_t i = 0; i < publications.size(); ++i) {
-    NCKey context = Key(publications[i].context), name = Key(publications[i].name);
-    const bool ok =
-        NS_Register(handle, &context, &name, CORBA::Object::_duplicate(objects[i].in()));
-    step(ok, "NS_Register " + publications[i].context + "." + publications[i].name,
-         LastError(handle));
+  // Each object is bound under its path plus this process's id and the
+  // node's authentication id.
+  for (const Publication& p : publications) {
+    NCKey context = Key(p.context), name = Key(p.name, p.kind);
+    step(NS_Register(handle, &context, &name, newObject()),
+         "NS_Register " + p.context + "." + p.name + " (" + p.kind + ")", LastError(handle));
   }
+  show();
 
   // Everything below "Demo", whatever its name and kind.
   NCKey demo = Key("Demo"), pattern = Key("%", "%");
@@ -145,17 +134,35 @@ int main(int argc, char** argv) {
   }
   NS_Release(&items);
 
+  // Publishing a name again replaces whatever is bound there.
+  NCKey services = Key("Demo.Services");
+  NCKey printer = Key("Printer", "svc");
+  step(NS_Register(handle, &services, &printer, newObject()) == 0,
+       "NS_Register Demo.Services.Printer again is refused", "it succeeded");
+  std::printf("    %s\n", LastError(handle).c_str());
+  step(NS_Reregister(handle, &services, &printer, newObject()),
+       "NS_Reregister Demo.Services.Printer (new object)", LastError(handle));
+
+  // Renaming moves the binding and what the handle remembers of it.
+  NCKey scanner = Key("Scanner", "svc"), copier = Key("Copier", "svc");
+  step(NS_Rename(handle, &services, &scanner, &copier),
+       "NS_Rename Demo.Services.Scanner -> Demo.Services.Copier", LastError(handle));
+  show();
+
   // A name that was never published: the error record says why.
-  NCKey services = Key("Demo.Services"), missing = Key("Plotter");
-  const bool unexpected = NS_Unregister(handle, &services, &missing);
-  step(!unexpected, "NS_Unregister Demo.Services.Plotter is refused", "it succeeded");
+  NCKey missing = Key("Plotter");
+  step(NS_Unregister(handle, &services, &missing) == 0,
+       "NS_Unregister Demo.Services.Plotter is refused", "it succeeded");
   std::printf("    %s\n", LastError(handle).c_str());
 
-  for (const Publication& p : publications) {
-    NCKey context = Key(p.context), name = Key(p.name);
-    step(NS_Unregister(handle, &context, &name), "NS_Unregister " + p.context + "." + p.name,
-         LastError(handle));
-  }
+  step(NS_Unregister(handle, &services, &printer), "NS_Unregister Demo.Services.Printer",
+       LastError(handle));
+  step(NS_Unregister(handle, &services, &copier), "NS_Unregister Demo.Services.Copier",
+       LastError(handle));
+  NCKey archive = Key("Demo.Archive"), store = Key("Store", "db");
+  step(NS_Unregister(handle, &archive, &store), "NS_Unregister Demo.Archive.Store",
+       LastError(handle));
+  show();
   count = 0;
   NS_FindNSItems(handle, &demo, &pattern, &items, &count);
   step(count == 0, "NS_FindNSItems Demo \"%\" after unregistering",

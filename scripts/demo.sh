@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Bootstraps, builds, and shows the library at work: starts omniNames on a
-# free loopback port with a throw-away data directory, runs
-# examples/publish_demo against it (publish, find, check, withdraw), and
-# stops the server again.
+# Bootstraps, builds, and shows the library at work: starts nsserver on a
+# free loopback port, runs examples/publish_demo against it (publish, find,
+# publish again, rename, withdraw), shows the name server's content with
+# omniORB's nameclt after each change, and stops the server again.
 #   scripts/demo.sh             build/ (BUILD_DIR overrides)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,18 +42,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "demo: starting omniNames on 127.0.0.1:$port"
-omniNames -start "$port" -always -datadir "$work" \
-  -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omniNames.log" 2>&1 &
+echo "demo: starting nsserver on 127.0.0.1:$port"
+"$build_dir/bin/nsserver" --port "$port" --host 127.0.0.1 >"$work/nsserver.log" 2>&1 &
 server_pid=$!
-
-# Ready when it accepts connections; give up after 20 seconds.
 for _ in $(seq 1 200); do
-  port_is_free "$port" || break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/omniNames.log" >&2; exit 1; }
+  grep -q "ready" "$work/nsserver.log" && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/nsserver.log" >&2; exit 1; }
   sleep 0.1
 done
-port_is_free "$port" && { echo "demo: omniNames did not start" >&2; exit 1; }
+grep -q "ready" "$work/nsserver.log" || { echo "demo: nsserver did not start" >&2; exit 1; }
+
+# Shows the name server's content below Demo as omniORB's nameclt sees it.
+cat >"$work/show.sh" <<EOS
+#!/usr/bin/env bash
+walk() {
+  local path=\$1 indent=\$2 entry
+  nameclt -ORBInitRef NameService=corbaloc:iiop:1.2@127.0.0.1:$port/NameService list "\$path" |
+  while IFS= read -r entry; do
+    echo "\$indent\$entry"
+    case "\$entry" in */) walk "\$path/\${entry%/}" "\$indent  " ;; esac
+  done
+}
+echo "    nameclt list Demo:"
+walk Demo "      "
+EOS
+chmod +x "$work/show.sh"
 
 echo "demo: running $demo"
-"$demo" "corbaloc::127.0.0.1:$port/NameService"
+"$demo" "127.0.0.1:$port" "$work/show.sh"
