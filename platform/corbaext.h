@@ -57,7 +57,7 @@ NSCLIENT_DECLARE_REASON_SYS_EXCEPTION(SOCKS_SERVER)
 // For the SOCKS failures the reason text is appended after ": "
 // ("SOCKS_SERVER (minor 0x0, completed NO): connection refused"); a SOCKS
 // failure without a reason text gives an EMPTY reason, so that the error
-// record falls back to the standard message of its code (Part 2.1).
+// record falls back to the standard message of its code.
 class GenericClientException {
  public:
   explicit GenericClientException(const CORBA::SystemException& ex);

@@ -23,10 +23,9 @@ SWCharString appendPort(const SWCharString& host, int port);
 // when it cannot be resolved.
 bool getcanonicalname(const SWCharString& host, SWCharString& out);
 // TCP port of a services-database entry (getservbyname, protocol "tcp").
-// DECISION: when the database has no entry (or `service` is empty) the
-// result is `fallback` itself, so 0 comes back only when the caller passes
-// 0 as fallback. (Part 7.1 says 0 for an absent service while the Overview
-// calls 6400 the fallback; callers pass the fallback they want.)
+// When the database has no entry (or `service` is empty) the result is
+// `fallback` itself, so 0 comes back only when the caller passes 0 as
+// fallback; the library passes 6400, the servers' default factory port.
 int getportbyname(const char* service, int fallback);
 // True when both texts name the same server: their hosts resolve to a
 // common address and their ports (defaultPort when absent) are equal.

@@ -41,7 +41,7 @@ class ClusterCacheTest : public ::testing::Test {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
   }
-  // Splits a member list into unquoted names, as Part 3.2 does.
+  // Splits a member list into unquoted names, as the connection code does.
   static std::vector<std::u16string> Members(const SWCharString& list) {
     std::vector<std::u16string> out;
     SWCharString rest = list;

@@ -230,7 +230,7 @@ TEST(STEVServerIDString, RegistrationNames) {
   EXPECT_EQ(reg.getNameAt(5).str(), u"c1@h\\.example:7");
 }
 
-// getMachineName and the cluster-name computation of Part 3.3.
+// getMachineName and the cluster-name computation of the connection check.
 SWCharString ClusterNameOf(const STEVServerIDString& id) {
   SWCharString machine;
   SIDPosition machinePos;
