@@ -19,9 +19,8 @@ bool WithRetry(NSHandle handle, Attempt&& attempt) {
 // A path argument; a null record fails the call with a recorded error.
 bool ReadPath(NSHandle handle, const NCKey* key, NamePath& path) {
   if (key == nullptr) {
-    handle->SetError(NSERR_INVALID_NAME,
-                     SWCharString(u"a path argument is null: ") +
-                         handle->GetErrorMessage(NSERR_INVALID_NAME));
+    handle->SetError(NSERR_INVALID_NAME, SWCharString(u"a path argument is null: ") +
+                                             handle->GetErrorMessage(NSERR_INVALID_NAME));
     return false;
   }
   path = NamePath(key);
@@ -37,9 +36,8 @@ int NS_Register(NSHandle handle, const NCKey* context, const NCKey* name,
   NamePath contextPath, namePath;
   if (!ReadPath(handle, context, contextPath) || !ReadPath(handle, name, namePath)) return 0;
   const bool isNewContext = CORBA::is_nil(object);
-  return WithRetry(handle, [&] {
-           return handle->Register(contextPath, namePath, object, isNewContext);
-         })
+  return WithRetry(handle,
+                   [&] { return handle->Register(contextPath, namePath, object, isNewContext); })
              ? 1
              : 0;
 }
@@ -54,9 +52,8 @@ int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
   // May ask the object's server; an exception here reaches the caller.
   CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(object);
   const bool isContext = !CORBA::is_nil(asContext);
-  return WithRetry(handle, [&] {
-           return handle->Reregister(contextPath, namePath, object, isContext);
-         })
+  return WithRetry(handle,
+                   [&] { return handle->Reregister(contextPath, namePath, object, isContext); })
              ? 1
              : 0;
 }

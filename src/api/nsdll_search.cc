@@ -10,17 +10,16 @@ namespace {
 
 // Result arrays keep their element count in front of the first record, so
 // that NS_Release needs nothing but the array pointer.
-constexpr size_t kHeaderSize =
-    (sizeof(size_t) + alignof(Naming_Context_Info) - 1) / alignof(Naming_Context_Info) *
-    alignof(Naming_Context_Info);
+constexpr size_t kHeaderSize = (sizeof(size_t) + alignof(Naming_Context_Info) - 1) /
+                               alignof(Naming_Context_Info) * alignof(Naming_Context_Info);
 
 Naming_Context_Info* AllocateArray(const ResultList& list) {
-  void* block = ::operator new(kHeaderSize + list.size() * sizeof(Naming_Context_Info),
-                               std::nothrow);
+  void* block =
+      ::operator new(kHeaderSize + list.size() * sizeof(Naming_Context_Info), std::nothrow);
   if (block == nullptr) return nullptr;
   *static_cast<size_t*>(block) = list.size();
-  auto* items = reinterpret_cast<Naming_Context_Info*>(static_cast<unsigned char*>(block) +
-                                                       kHeaderSize);
+  auto* items =
+      reinterpret_cast<Naming_Context_Info*>(static_cast<unsigned char*>(block) + kHeaderSize);
   for (size_t i = 0; i < list.size(); ++i) new (&items[i]) Naming_Context_Info(list[i]);
   return items;
 }

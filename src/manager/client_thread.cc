@@ -115,8 +115,7 @@ bool CNSClientManager::CheckObjects(CORBA::Object_ptr start, NameObjNode* node,
   ManagerLock lock(m_mutex);
   for (NameObjNode* child : node->m_children) {
     if (child == nullptr) continue;
-    NamePath path = parentPath;
-    AppendPath(path, child->m_name);
+    const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_unregistered) {
       std::unique_ptr<ResultList> list(SearchPath(*this, start, path));
       if (list && !list->empty()) return false;
@@ -140,8 +139,7 @@ bool CNSClientManager::ReregisterSubtree(NameObjNode* node, const NamePath& pare
   bool ok = true;
   for (NameObjNode* child : node->m_children) {
     if (child == nullptr) continue;
-    NamePath path = parentPath;
-    AppendPath(path, child->m_name);
+    const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_unregistered && child->m_replay) {
       ok = Unregister(NamePath(), path) && ok;
     } else if (child->m_children.empty() && child->m_replay) {
@@ -162,8 +160,7 @@ bool CNSClientManager::UnregisterSubtree(NameObjNode* node, const NamePath& pare
   bool ok = true;
   for (NameObjNode* child : node->m_children) {
     if (child == nullptr || child->m_unregistered) continue;
-    NamePath path = parentPath;
-    AppendPath(path, child->m_name);
+    const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_children.empty())
       ok = Unregister(NamePath(), path) && ok;
     else

@@ -10,7 +10,8 @@
 
 using MemberSet = SISet<SWCharStringCI>;
 
-CNSClientManager::ClusterInfo::ClusterInfo(CAPSClusterCacheManager* cachemgr) : m_cacheMgr(cachemgr) {
+CNSClientManager::ClusterInfo::ClusterInfo(CAPSClusterCacheManager* cachemgr)
+    : m_cacheMgr(cachemgr) {
   SOFT_ASSERT(cachemgr != nullptr, "export/iface/cosnaming/nsclient", "cachemgr != NULL");
 }
 
@@ -34,7 +35,8 @@ SWCharString CNSClientManager::ClusterInfo::GetClusterName() {
   return m_clusterName;
 }
 
-void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName, const MemberSet& learnt) {
+void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
+                                           const MemberSet& learnt) {
   ManagerLock lock(m_lock);
   if (clusterName.compareNoCase(m_clusterName) != 0) Reset();
   m_clusterName = clusterName;

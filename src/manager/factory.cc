@@ -68,8 +68,9 @@ void CNSClientManager::GetZEZFactory(ImplServ::TEVSFactory_out factory, const SW
   where.host = SocksHelpers::MakeURI(proxyPart, host);
   const int resolvedPort = port != -1 ? port : CSISocket::getportbyname(ZEZ_ServiceName, 6400);
   if (resolvedPort == 0) {
-    STRACE(0, NSCLIENT_SRC,
-           "CNSClientManager::GetZEZFactory: cannot find info-aps port number in the service file!");
+    STRACE(
+        0, NSCLIENT_SRC,
+        "CNSClientManager::GetZEZFactory: cannot find info-aps port number in the service file!");
     SLog(0, 14, 33000, {SResManager::LoadStringW(48104, 0)});
     SOFT_ASSERT(false, NSCLIENT_SRC, "false");
     return;

@@ -63,7 +63,8 @@ void CNSClientManager::Init() {
   ClusterInfo* info = new (std::nothrow) ClusterInfo(&m_clusterCache);
   if (m_pClusterInfo != nullptr) m_pClusterInfo->release();
   m_pClusterInfo = info;
-  if (info == nullptr) SOFT_ASSERT(false, NSCLIENT_SRC, "false", "m_pClusterInfo memory allocation error");
+  if (info == nullptr)
+    SOFT_ASSERT(false, NSCLIENT_SRC, "false", "m_pClusterInfo memory allocation error");
 }
 
 bool CNSClientManager::Term() {
@@ -166,8 +167,9 @@ void CNSClientManager::SetCORBAError(const CORBA::Exception& ex) {
 void CNSClientManager::SetGenericError(const char* function, const char* step) {
   ManagerLock lock(m_mutex);
   m_lastError = NSERR_EXCEPTION;
-  m_lastErrorText = SWCharString::fromUtf8(std::string(function) + " : " + (step ? step : "") + ":") +
-                    GetErrorMessage(NSERR_EXCEPTION);
+  m_lastErrorText =
+      SWCharString::fromUtf8(std::string(function) + " : " + (step ? step : "") + ":") +
+      GetErrorMessage(NSERR_EXCEPTION);
 }
 
 void CNSClientManager::SetError(uint32_t code) { SetError(code, GetErrorMessage(code)); }

@@ -15,10 +15,10 @@
 #include "clustercache.h"
 #include "containers.h"
 #include "implserv.hh"
-#include "names_tree.h"
 #include "namepath.h"
-#include "nskey.h"
+#include "names_tree.h"
 #include "nsext.hh"
+#include "nskey.h"
 #include "refcount.h"
 #include "swstring.h"
 #include "threads.h"
@@ -169,10 +169,9 @@ class CNSClientManager : public CRefCount {
   CAPSClusterCacheManager m_clusterCache;
 
  private:
-  bool RegisterLocked(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
-                      bool isNewContext, unsigned long processId, const SWCharString& nodeAuthId);
-  bool ReregisterLocked(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
-                        bool isContext, unsigned long processId, const SWCharString& nodeAuthId);
+  template <typename RemoteStep>
+  bool Publish(const char* function, const char* leafMessage, const NamePath& context,
+               const NamePath& name, CORBA::Object_ptr treeObject, RemoteStep&& remote);
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
                       const NamePath& key, ResultList*& results,
                       SIArray<CORBA::Object_ptr>& descent);

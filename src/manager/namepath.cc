@@ -42,6 +42,12 @@ void AppendPath(NamePath& path, const NamePath& child) {
   path.kind = child.kind;
 }
 
+NamePath Joined(const NamePath& context, const NamePath& name) {
+  NamePath full = context;
+  AppendPath(full, name);
+  return full;
+}
+
 NamePath GetComponent(const NamePath& path, size_t i) {
   const SServerIDString parsed(path.id);
   const size_t n = parsed.getNNames();

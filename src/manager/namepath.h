@@ -26,6 +26,8 @@ struct NamePath {
 // Appends `child` to `path` in place ("." between two non-empty ids); the
 // kind becomes the child's kind.
 void AppendPath(NamePath& path, const NamePath& child);
+// `name` appended to a copy of `context`: the full path of an operation.
+NamePath Joined(const NamePath& context, const NamePath& name);
 NamePath GetComponent(const NamePath& path, size_t i);
 NamePath GetRemainder(const NamePath& path, size_t n);
 NamePath GetComponentRange(const NamePath& path, size_t start, long count);

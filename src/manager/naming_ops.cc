@@ -7,12 +7,12 @@ bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name)
   ManagerLock lock(m_mutex);
   CosNaming::NamingContext_var root = GetRootContext();
   if (CORBA::is_nil(root)) return false;
-  NamePath fullPath = context;
-  AppendPath(fullPath, name);
+  const NamePath fullPath = Joined(context, name);
   ClearError();
   const char* step = "narrow naming context";
   Recorded(kFunction, step, [&] {
-    CosNaming::NamingContext_var nc = NarrowRoot(root, "Cannot perform operation on a leaf context.");
+    CosNaming::NamingContext_var nc =
+        NarrowRoot(root, "Cannot perform operation on a leaf context.");
     if (CORBA::is_nil(nc)) return;
     CosNaming::Name cosName;
     ToCosNamingName(fullPath, cosName);
@@ -29,16 +29,15 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
   ManagerLock lock(m_mutex);
   CosNaming::NamingContext_var root = GetRootContext();
   if (CORBA::is_nil(root)) return false;
-  NamePath oldPath = context;
-  AppendPath(oldPath, oldName);
-  NamePath newPath = context;
-  AppendPath(newPath, newName);
+  const NamePath oldPath = Joined(context, oldName);
+  const NamePath newPath = Joined(context, newName);
   ClearError();
   const char* step = "narrow naming context";
   Recorded(kFunction, step, [&] {
     CosNaming::ExtNamingContext_1_1_var ext = CosNaming::ExtNamingContext_1_1::_narrow(root);
     if (CORBA::is_nil(ext)) {
-      SOFT_ASSERT(false, NSCLIENT_SRC, "false", "Cannot perform rename operation on a leaf context.");
+      SOFT_ASSERT(false, NSCLIENT_SRC, "false",
+                  "Cannot perform rename operation on a leaf context.");
       if (GetLastErrorCode() == NSERR_NONE)
         throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
                                                       CosNaming::Name());

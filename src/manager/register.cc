@@ -7,7 +7,8 @@
 CosNaming::NamingContext_ptr CNSClientManager::GetRootContext() {
   ManagerLock lock(m_mutex);
   if (!m_connected) {
-    STRACE(0, NSCLIENT_SRC, "CNSClientManager::Register(): failed to retrieve name service handle.");
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::Register(): failed to retrieve name service handle.");
     return CosNaming::NamingContext::_nil();
   }
   return CosNaming::NamingContext::_duplicate(m_rootContext);
@@ -23,14 +24,41 @@ bool CNSClientManager::Register(const NamePath& context, const NamePath& name,
                                 CORBA::Object_ptr object, bool isNewContext) {
   const unsigned long processId = CSIProcess::GetCurrentProcessID();
   const SWCharString nodeAuthId = NodeAuthId();
-  return RegisterLocked(context, name, object, isNewContext, processId, nodeAuthId);
+  CORBA::Object_ptr recorded = isNewContext ? CORBA::Object::_nil() : object;
+  return Publish(
+      "CNSClientManager::Register()", "Cannot perform register operation on a leaf context.",
+      context, name, recorded,
+      [&](CosNaming::NamingContext_ptr root, CosNaming::Name& cosName, const char*& step) {
+        if (isNewContext) {
+          step = "bind new context";
+          CosNaming::NamingContext_var created = root->bind_new_context(cosName);
+        } else {
+          step = "bind object";
+          AppendObjectSuffix(cosName, processId, nodeAuthId);
+          root->bind(cosName, object);
+        }
+      });
 }
 
 bool CNSClientManager::Reregister(const NamePath& context, const NamePath& name,
                                   CORBA::Object_ptr object, bool isContext) {
   const unsigned long processId = CSIProcess::GetCurrentProcessID();
   const SWCharString nodeAuthId = NodeAuthId();
-  return ReregisterLocked(context, name, object, isContext, processId, nodeAuthId);
+  return Publish(
+      "CNSClientManager::Reregister()", "Cannot perform bind operation on a leaf context.", context,
+      name, object,
+      [&](CosNaming::NamingContext_ptr root, CosNaming::Name& cosName, const char*& step) {
+        if (isContext) {
+          step = "narrow object";
+          CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(object);
+          step = "reregister context";
+          root->rebind_context(cosName, asContext);
+        } else {
+          step = "reregister object";
+          AppendObjectSuffix(cosName, processId, nodeAuthId);
+          root->rebind(cosName, object);
+        }
+      });
 }
 
 // Narrows the root for a naming operation. A root that is no naming
@@ -48,68 +76,27 @@ CosNaming::NamingContext_ptr CNSClientManager::NarrowRoot(CORBA::Object_ptr root
   return context;
 }
 
-bool CNSClientManager::RegisterLocked(const NamePath& context, const NamePath& name,
-                                      CORBA::Object_ptr object, bool isNewContext,
-                                      unsigned long processId, const SWCharString& nodeAuthId) {
-  static const char* const kFunction = "CNSClientManager::Register()";
+// The shared body of Register and Reregister: under the lock, narrow the
+// root, record the full path in the names-object tree (before the name
+// server is asked, so that a failed call is replayed later), then let
+// `remote` make the call. Not connected: false, the record left alone.
+template <typename RemoteStep>
+bool CNSClientManager::Publish(const char* function, const char* leafMessage,
+                               const NamePath& context, const NamePath& name,
+                               CORBA::Object_ptr treeObject, RemoteStep&& remote) {
   ManagerLock lock(m_mutex);
   CosNaming::NamingContext_var root = GetRootContext();
   if (CORBA::is_nil(root)) return false;
-  NamePath fullPath = context;
-  AppendPath(fullPath, name);
+  const NamePath fullPath = Joined(context, name);
   ClearError();
-  CORBA::Object_var objectCopy = CORBA::Object::_duplicate(object);
   const char* step = "narrow naming context";
-  Recorded(kFunction, step, [&] {
-    CosNaming::NamingContext_var nc =
-        NarrowRoot(root, "Cannot perform register operation on a leaf context.");
+  Recorded(function, step, [&] {
+    CosNaming::NamingContext_var nc = NarrowRoot(root, leafMessage);
     if (CORBA::is_nil(nc)) return;
     CosNaming::Name cosName;
     ToCosNamingName(fullPath, cosName);
-    UpdateNamesObjectTree(NamePath(), fullPath, isNewContext ? CORBA::Object::_nil() : object,
-                          true, false);
-    if (isNewContext) {
-      step = "bind new context";
-      objectCopy = nc->bind_new_context(cosName);
-    } else {
-      step = "bind object";
-      AppendObjectSuffix(cosName, processId, nodeAuthId);
-      nc->bind(cosName, objectCopy);
-    }
-  });
-  return GetLastErrorCode() == NSERR_NONE;
-}
-
-bool CNSClientManager::ReregisterLocked(const NamePath& context, const NamePath& name,
-                                        CORBA::Object_ptr object, bool isContext,
-                                        unsigned long processId,
-                                        const SWCharString& nodeAuthId) {
-  static const char* const kFunction = "CNSClientManager::Reregister()";
-  ManagerLock lock(m_mutex);
-  CosNaming::NamingContext_var root = GetRootContext();
-  if (CORBA::is_nil(root)) return false;
-  NamePath fullPath = context;
-  AppendPath(fullPath, name);
-  ClearError();
-  CORBA::Object_var objectCopy = CORBA::Object::_duplicate(object);
-  const char* step = "narrow naming context";
-  Recorded(kFunction, step, [&] {
-    CosNaming::NamingContext_var nc =
-        NarrowRoot(root, "Cannot perform bind operation on a leaf context.");
-    if (CORBA::is_nil(nc)) return;
-    CosNaming::Name cosName;
-    ToCosNamingName(fullPath, cosName);
-    UpdateNamesObjectTree(NamePath(), fullPath, objectCopy, true, false);
-    if (isContext) {
-      step = "narrow object";
-      CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(objectCopy);
-      step = "reregister context";
-      nc->rebind_context(cosName, asContext);
-    } else {
-      step = "reregister object";
-      AppendObjectSuffix(cosName, processId, nodeAuthId);
-      nc->rebind(cosName, objectCopy);
-    }
+    UpdateNamesObjectTree(NamePath(), fullPath, treeObject, true, false);
+    remote(nc.in(), cosName, step);
   });
   return GetLastErrorCode() == NSERR_NONE;
 }

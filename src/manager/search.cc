@@ -109,7 +109,8 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
     const NamePath last = n == 0 ? NamePath(SWCharString(), key.kind) : GetComponent(key, n - 1);
     const bool wildcard = last.id.findNoCase(u"%") != SWCharString::npos ||
                           last.kind.findNoCase(u"%") != SWCharString::npos;
-    const NamePath parentPath = wildcard ? GetComponentRange(key, 0, static_cast<long>(n) - 1) : key;
+    const NamePath parentPath =
+        wildcard ? GetComponentRange(key, 0, static_cast<long>(n) - 1) : key;
     CORBA::Object_var parent = Resolve(CORBA::Object::_duplicate(context), parentPath);
     if (CORBA::is_nil(parent)) {
       if (GetLastErrorCode() == NSERR_NONE) ThrowCannotProceed();
@@ -141,8 +142,7 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
         } catch (...) {
           continue;
         }
-        NamePath path = parentPath;
-        AppendPath(path, name);
+        const NamePath path = Joined(parentPath, name);
         AppendResult(results, path, isContext, object);
       }
       if (CORBA::is_nil(it) || !it->next_n(kBatchSize, batch.out())) break;
@@ -175,8 +175,7 @@ bool CNSClientManager::SecondPassSearch(CORBA::Object_ptr context, const NamePat
 // what was found until then stays in `results`.
 void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
                                       const NamePath& basePath, const NamePath& key,
-                                      ResultList*& results,
-                                      SIArray<CORBA::Object_ptr>& descent) {
+                                      ResultList*& results, SIArray<CORBA::Object_ptr>& descent) {
   for (CORBA::Object_ptr ancestor : descent) {
     if (context->_is_equivalent(ancestor)) {
       STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassSearch(): skipping a cycle at %1",
@@ -201,8 +200,7 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
     for (CORBA::ULong i = 0; i < batch->length(); ++i) {
       const CosNaming::Binding& binding = batch[i];
       const NamePath name = ListedName(binding);
-      NamePath path = basePath;
-      AppendPath(path, name);
+      const NamePath path = Joined(basePath, name);
       const bool isContext = binding.binding_type == CosNaming::ncontext;
       // An object that cannot match is not resolved: the outcome is the
       // same and it saves a remote call per binding.

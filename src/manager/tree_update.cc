@@ -14,8 +14,7 @@ void CNSClientManager::UpdateNamesObjectTree(const NamePath& context, const Name
   ClearError();
   const char* const step = "update the names-object tree";
   Recorded(kFunction, step, [&] {
-    NamePath fullPath = context;
-    AppendPath(fullPath, name);
+    const NamePath fullPath = Joined(context, name);
     if (unregister)
       NameObjNode::MarkUnregistered(m_namesObjTree, fullPath, replay);
     else
