@@ -163,9 +163,14 @@ TEST(Status, LastErrorTextIsCutToTheBuffer) {
   EXPECT_EQ(NS_GetLastError(handle, &code, small, 6), 1);
   EXPECT_EQ(code, 37u);
   EXPECT_EQ(Ascii(small), full.text.substr(0, 5));
-  // Reading does not change the record; a zero size writes nothing.
+  // Reading does not change the record; a zero or negative size writes
+  // nothing.
   small[0] = u'x';
   EXPECT_EQ(NS_GetLastError(handle, &code, small, 0), 1);
+  EXPECT_EQ(NS_GetLastError(handle, &code, small, -3), 1);
+  EXPECT_EQ(small[0], u'x');
+  EXPECT_FALSE(NS_GetCMSName(handle, small, -1));
+  EXPECT_FALSE(NS_GetClusterName(handle, small, -1));
   EXPECT_EQ(small[0], u'x');
   EXPECT_EQ(GetLastError(handle).code, 37u);
 }
