@@ -1,11 +1,13 @@
-// Shutdown requests of nsserver: SIGTERM and SIGINT (through a self-pipe,
-// so the handler does nothing but write one byte) and killServer.
+// Shutdown requests of nsserver: SIGTERM and SIGINT (taken by a thread
+// that waits for them) and killServer, both through a self-pipe.
 #ifndef NSSERVER_SHUTDOWN_H
 #define NSSERVER_SHUTDOWN_H
 
 namespace shutdown_request {
 
-// Creates the pipe and installs the signal handlers; ignores SIGPIPE.
+// Creates the pipe, blocks SIGTERM and SIGINT in the calling thread (call
+// it before any other thread starts) and starts the thread that waits for
+// them; ignores SIGPIPE.
 bool Install();
 // Asks the main thread to stop with `exitCode`. Safe from any thread.
 void Request(int exitCode);
