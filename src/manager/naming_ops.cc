@@ -59,6 +59,21 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
   return GetLastErrorCode() == NSERR_NONE;
 }
 
+namespace {
+
+// Resolves `key` below `start`; nil when `start` is no naming context.
+CORBA::Object_ptr ResolveBelow(CORBA::Object_ptr start, const NamePath& key, const char*& step) {
+  step = "narrow";
+  CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(start);
+  if (CORBA::is_nil(nc)) return CORBA::Object::_nil();
+  CosNaming::Name cosName;
+  ToCosNamingName(key, cosName);
+  step = "resolve";
+  return nc->resolve(cosName);
+}
+
+}  // namespace
+
 CORBA::Object_ptr CNSClientManager::Resolve(const NamePath& key) {
   static const char* const kFunction = "CNSClientManager::Resolve()";
   ManagerLock lock(m_mutex);
@@ -72,14 +87,7 @@ CORBA::Object_ptr CNSClientManager::Resolve(const NamePath& key) {
     }
     step = "get naming context root";
     CosNaming::NamingContext_var root = GetRootContext();
-    if (CORBA::is_nil(root)) return;
-    step = "narrow";
-    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(root);
-    if (CORBA::is_nil(nc)) return;
-    CosNaming::Name cosName;
-    ToCosNamingName(key, cosName);
-    step = "resolve";
-    result = nc->resolve(cosName);
+    if (!CORBA::is_nil(root)) result = ResolveBelow(root, key, step);
   });
   return result._retn();
 }
@@ -96,13 +104,7 @@ CORBA::Object_ptr CNSClientManager::Resolve(CORBA::Object_ptr start, const NameP
       result = CORBA::Object::_duplicate(start);
       return;
     }
-    step = "narrow";
-    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(start);
-    if (CORBA::is_nil(nc)) return;
-    CosNaming::Name cosName;
-    ToCosNamingName(key, cosName);
-    step = "resolve";
-    result = nc->resolve(cosName);
+    result = ResolveBelow(start, key, step);
   });
   return result._retn();
 }
