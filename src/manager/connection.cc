@@ -105,17 +105,16 @@ std::string NarrowOrQuestionMark(const SWCharString& text) {
 
 }  // namespace
 
-// Shared tail of the two routines below: adopt `object` as the root
-// context when it is one, and decide whether the handle is connected.
-static void AdoptRootContext(CNSClientManager& m, CORBA::Object_ptr object, const char*& step) {
+void CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, const char*& step) {
+  ManagerLock lock(m_mutex);
   if (!CORBA::is_nil(object)) {
     step = "narrow name service object";
     CosNaming::NamingContext_ptr root = CosNaming::NamingContext::_narrow(object);
-    CORBA::release(m.m_rootContext);
-    m.m_rootContext = root;
+    CORBA::release(m_rootContext);
+    m_rootContext = root;
   }
-  m.m_connected = m.CheckValidity(m.m_rootContext);
-  if (!m.m_connected) m.SetError(NSERR_INVALID_ROOT);
+  m_connected = CheckValidity(m_rootContext);
+  if (!m_connected) SetError(NSERR_INVALID_ROOT);
 }
 
 bool CNSClientManager::GetDefaultNameService() {
@@ -127,7 +126,7 @@ bool CNSClientManager::GetDefaultNameService() {
     if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
     CORBA::Object_var object =
         m_orb->resolve_initial_references(NarrowOrQuestionMark(TEV_NameService).c_str());
-    AdoptRootContext(*this, object, step);
+    AdoptRootContext(object, step);
   });
   return m_connected;
 }
@@ -141,7 +140,7 @@ bool CNSClientManager::GetNameServiceViaObjectKey(const SWCharString& key) {
     if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
     CORBA::Object_var object =
         m_orb->string_to_object(NarrowOrQuestionMark(ObjectKeyToURI(key)).c_str());
-    AdoptRootContext(*this, object, step);
+    AdoptRootContext(object, step);
   });
   return m_connected;
 }

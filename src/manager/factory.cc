@@ -33,14 +33,7 @@ bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
     CORBA::WString_var serviceType = ToCorbaWString(TEV_NameService);
     CORBA::WString_var noArguments = ToCorbaWString(SWCharString());
     CORBA::Object_var service = factory->newService(serviceType, noArguments);
-    if (!CORBA::is_nil(service)) {
-      step = "narrow name service object";
-      CosNaming::NamingContext_ptr root = CosNaming::NamingContext::_narrow(service);
-      CORBA::release(m_rootContext);
-      m_rootContext = root;
-    }
-    m_connected = CheckValidity(m_rootContext);
-    if (!m_connected) SetError(NSERR_INVALID_ROOT);
+    AdoptRootContext(service, step);
   });
   // Without a factory there is nothing new to verify.
   if (CORBA::is_nil(factory) && GetLastErrorCode() == NSERR_NO_FACTORY) return false;

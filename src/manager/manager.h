@@ -104,6 +104,10 @@ class CNSClientManager : public CRefCount {
   bool GetDefaultNameService();
   bool GetNameServiceViaObjectKey(const SWCharString& key);
   bool IsConnected();
+  // Shared tail of every connect routine: adopts `object` as the root
+  // context when it is one (a nil object keeps the old root), then decides
+  // whether the handle is connected (code 45 when not).
+  void AdoptRootContext(CORBA::Object_ptr object, const char*& step);
 
   // --- cluster membership (cluster.cc) ---
   bool ConnectViaCluster(const SWCharString& target);

@@ -24,6 +24,14 @@ void CheckName(const CosNaming::Name& name) {
 
 CORBA::Long Now() { return static_cast<CORBA::Long>(std::time(nullptr)); }
 
+// The one-component name under which a listing reports a binding.
+template <typename Key>
+void SetListedName(CosNaming::Name& name, const Key& key) {
+  name.length(1);
+  name[0].id = key.id.c_str();
+  name[0].kind = key.kind.c_str();
+}
+
 }  // namespace
 
 NamingGraph::NamingGraph(ContextRefs& refs) : m_refs(refs) { m_contexts[kRootContext]; }
@@ -224,9 +232,7 @@ CosNaming::BindingList* NamingGraph::List(ContextId id) {
   CORBA::ULong i = 0;
   for (const auto& [key, b] : c.bindings) {
     CosNaming::Binding& out = list[i++];
-    out.binding_name.length(1);
-    out.binding_name[0].id = key.id.c_str();
-    out.binding_name[0].kind = key.kind.c_str();
+    SetListedName(out.binding_name, key);
     out.binding_type = b.type;
   }
   return list._retn();
@@ -241,9 +247,7 @@ CosNaming::ExtNamingContext::ExtendedBindingList* NamingGraph::ListAll(ContextId
   CORBA::ULong i = 0;
   for (const auto& [key, b] : c.bindings) {
     auto& out = list[i++];
-    out.binding_name.length(1);
-    out.binding_name[0].id = key.id.c_str();
-    out.binding_name[0].kind = key.kind.c_str();
+    SetListedName(out.binding_name, key);
     out.binding_type = b.type;
     out.timestamp = b.timestamp;
   }
@@ -259,9 +263,7 @@ CosNaming::ExtNamingContext_1_1::DetailedBindingList* NamingGraph::ListDetailed(
   CORBA::ULong i = 0;
   for (const auto& [key, b] : c.bindings) {
     auto& out = list[i++];
-    out.binding_name.length(1);
-    out.binding_name[0].id = key.id.c_str();
-    out.binding_name[0].kind = key.kind.c_str();
+    SetListedName(out.binding_name, key);
     out.timestamp = b.timestamp;
     CORBA::Object_var ref = RefOf(b);
     if (b.type == CosNaming::ncontext) {
