@@ -2,8 +2,8 @@
 // port.
 #include "factorymgr.h"
 
-#include <omniORB4/omniInternal.h>
 #include <omniORB4/internal/orbParameters.h>
+#include <omniORB4/omniInternal.h>
 
 #include <mutex>
 #include <string>
@@ -33,7 +33,8 @@ bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
   if (omni::orbParameters::defaultCharCodeSet == nullptr) {
     omni::omniCodeSet::TCS_C* tcsC = omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_8859_1, v);
     if (tcsC == nullptr) {
-      STRACE(0, kSource, "EnsureDefaultWCharCodeSet: this ORB has no ISO-8859-1 transmission code set");
+      STRACE(0, kSource,
+             "EnsureDefaultWCharCodeSet: this ORB has no ISO-8859-1 transmission code set");
       return false;
     }
     omni::orbParameters::defaultCharCodeSet = tcsC;
@@ -58,19 +59,22 @@ std::string TEVSSimpleFactoryMgr::FactoryCorbaloc(const SWCharString& host, unsi
 }
 
 bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharString& serverKind,
-                                         CORBA::ORB_ptr orb, ImplServ::TEVSFactory_out factory) {
+                                         CORBA::ORB_ptr orb, ImplServ::TEVSFactory_out factory,
+                                         CORBA::ULong callTimeoutMs) {
   factory = ImplServ::TEVSFactory::_nil();
   if (CORBA::is_nil(orb)) {
-    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: no ORB, no factory for %1", where.host);
+    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: no ORB, no factory for %1",
+           where.host);
     return false;
   }
   SWCharString proxyPart, host;
   SocksHelpers::SplitURI(where.host, proxyPart, host);
   if (!proxyPart.isEmpty()) {
-    STRACE(0, kSource,
-           "TEVSSimpleFactoryMgr::ResolveSocket: the host %1 names the SOCKS proxy %2, but this ORB "
-           "(omniORB) has no SOCKS support; refusing to connect directly",
-           where.host, proxyPart);
+    STRACE(
+        0, kSource,
+        "TEVSSimpleFactoryMgr::ResolveSocket: the host %1 names the SOCKS proxy %2, but this ORB "
+        "(omniORB) has no SOCKS support; refusing to connect directly",
+        where.host, proxyPart);
     return false;
   }
   if (host.isEmpty() || where.port == 0) {
@@ -80,15 +84,21 @@ bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharStri
   }
   const std::string uri = FactoryCorbaloc(host, where.port);
   if (uri.empty()) {
-    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: host %1 is not valid text", where.host);
+    STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: host %1 is not valid text",
+           where.host);
     return false;
   }
   EnsureDefaultWCharCodeSet();
   try {
     CORBA::Object_var object = orb->string_to_object(uri.c_str());
+    // The narrow asks the server (_is_a): bound it like every other call.
+    if (callTimeoutMs != 0) omniORB::setClientCallTimeout(object.in(), callTimeoutMs);
     ImplServ::TEVSFactory_var narrowed = ImplServ::TEVSFactory::_narrow(object.in());
+    if (callTimeoutMs != 0 && !CORBA::is_nil(narrowed.in()))
+      omniORB::setClientCallTimeout(narrowed.in(), callTimeoutMs);
     if (CORBA::is_nil(narrowed.in())) {
-      STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 is no %2 factory", uri, serverKind);
+      STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 is no %2 factory", uri,
+             serverKind);
       return false;
     }
     factory = narrowed._retn();
@@ -99,7 +109,8 @@ bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharStri
   } catch (const CORBA::Exception& ex) {
     STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed: %2", uri, ex._name());
   } catch (...) {
-    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed with an unknown exception", uri);
+    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed with an unknown exception",
+           uri);
   }
   return false;
 }

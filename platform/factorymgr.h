@@ -52,9 +52,13 @@ namespace TEVSSimpleFactoryMgr {
 // unset. That is the effect of the ORB options
 //     -ORBdefaultCharCodeSet ISO-8859-1 -ORBdefaultWCharCodeSet UTF-16
 // which a caller may pass to ORB_init instead (both are needed; a code set
-// the caller chose is never replaced).
+// the caller chose is never replaced). The client manager sets them once
+// when a handle is initialised, before its first remote call, so the call
+// here normally only reads them.
+// `callTimeoutMs` (0: none) bounds the narrow, which asks the server, and
+// is kept on the factory reference returned.
 bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA::ORB_ptr orb,
-                   ImplServ::TEVSFactory_out factory);
+                   ImplServ::TEVSFactory_out factory, CORBA::ULong callTimeoutMs = 0);
 
 // Sets the ORB-wide default code sets for servers without code-set
 // information (char ISO-8859-1, wide char UTF-16), each only when unset;

@@ -27,9 +27,13 @@ class JTCRecursiveMutex {
   void lock() { m_mutex.lock(); }
   void unlock() { m_mutex.unlock(); }
   bool try_lock() { return m_mutex.try_lock(); }
+  // Waits at most until `deadline`; false when the lock was not taken.
+  bool try_lock_until(std::chrono::steady_clock::time_point deadline) {
+    return m_mutex.try_lock_until(deadline);
+  }
 
  private:
-  std::recursive_mutex m_mutex;
+  std::recursive_timed_mutex m_mutex;
 };
 
 // A recursive critical section.

@@ -1,8 +1,11 @@
 // Exported functions that create, share, reconnect, check, query and end a
 // service handle.
+#include <mutex>
 #include <new>
 
+#include "api_call.h"
 #include "cluster_info.h"
+#include "factorymgr.h"
 #include "manager.h"
 #include "nsclient.h"
 #include "trace.h"
@@ -16,6 +19,12 @@ int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* ser
       new (std::nothrow) CNSClientManager(CORBA::ORB::_duplicate(orb), startThread);
   if (manager == nullptr) return 0;
   *handle = manager;
+  // The ORB-wide default code sets are set once, before the first remote
+  // call of any handle, and never while handles are at work.
+  static std::once_flag codeSets;
+  std::call_once(codeSets, [] { TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet(); });
+  ApiCall call(manager);
+  if (!call.Entered()) return 0;
   return manager->DoConnection(serverKey) ? 1 : 0;
 }
 
@@ -48,18 +57,32 @@ int NS_TermNameService(NSHandle* handle) {
 
 bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object) {
   CORBA::Object_var owned = object;
-  return handle != nullptr && handle->CheckValidity(object);
+  if (handle == nullptr) return false;
+  // The caller's own object: neither the handle's lock nor its connection
+  // is involved.
+  handle->ClearError();
+  if (handle->CheckObjectValidity(object)) return true;
+  if (handle->GetLastErrorCode() == NSERR_NONE) handle->SetError(NSERR_OBJECT_NOT_EXIST);
+  return false;
 }
 
 int NS_Reconnect(NSHandle handle, const char16_t* serverKey) {
   if (handle == nullptr) return 0;
+  ApiCall call(handle);
+  if (!call.Entered()) return 0;
+  handle->ClearError();
+  // Asked to reconnect to the current target: a handle that believes it is
+  // connected checks that first, so that a server that died while the
+  // handle was idle is left.
+  if (handle->IsCurrentTarget(SWCharString(serverKey)) && handle->IsConnected())
+    handle->CheckConnection();
   return handle->DoConnection(serverKey) ? 1 : 0;
 }
 
 int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size) {
   if (handle == nullptr) return 0;
-  ManagerLock lock(handle->m_mutex);
-  if (code != nullptr) *code = handle->m_lastError;
+  // The calling thread's own record: no lock is needed.
+  if (code != nullptr) *code = handle->GetLastErrorCode();
   const SWCharString text = handle->GetLastErrorText();
   CopyStringN(buffer, size, text.c_str(), size);
   return 1;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "api_call.h"
 #include "manager.h"
 #include "nsclient.h"
 
@@ -41,6 +42,14 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
   if (handle == nullptr) return 0;
   const NamePath contextPath(context);
   const NamePath patternPath(pattern);
+  if (contextPath.hasEmptyName() || patternPath.hasEmptyName()) {
+    handle->SetError(NSERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
+                                             handle->GetErrorMessage(NSERR_INVALID_NAME));
+    return 0;
+  }
+  ApiCall call(handle);
+  if (!call.Entered()) return 0;
+  handle->ClearError();
   std::unique_ptr<ResultList> results;
   if (contextPath.isEmpty() && patternPath.isEmpty()) {
     CosNaming::NamingContext_var root = handle->GetRootContext();
@@ -53,7 +62,12 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
     ResultList* found = nullptr;
     CORBA::Object_var start = handle->Resolve(contextPath);
     bool ok = !CORBA::is_nil(start) && handle->Search(start._retn(), patternPath, found);
-    if (!ok && handle->NeedsReconnect() && handle->DoConnection(nullptr)) {
+    if (!ok && !CallBudget::Expired() && handle->NeedsReconnect() &&
+        handle->DoConnection(nullptr)) {
+      // The second attempt starts afresh: nothing of the first one's
+      // partial results is kept.
+      delete found;
+      found = nullptr;
       start = handle->Resolve(contextPath);
       if (!CORBA::is_nil(start)) handle->Search(start._retn(), patternPath, found);
     }

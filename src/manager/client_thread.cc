@@ -3,7 +3,10 @@
 #include "client_thread.h"
 
 #include <chrono>
+#include <vector>
 
+#include "call_budget.h"
+#include "env.h"
 #include "trace.h"
 
 namespace {
@@ -20,8 +23,6 @@ class STimer {
  private:
   std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
-
-constexpr long long kVerifyPeriodMs = 300000;
 
 }  // namespace
 
@@ -49,9 +50,10 @@ void CNSClientManager::CNSClientThread::run() {
     const double elapsed = timer.elapsed();
     if (sleep_with_stop_alarm(m_interval)) break;
     if (isStopped()) continue;
-    bool verifyDue = static_cast<long long>(elapsed) > kVerifyPeriodMs;
+    bool verifyDue = static_cast<long long>(elapsed) >
+                     static_cast<long long>(m_manager->m_settings.verifyIntervalMs);
     try {
-      if (!connectionOk || !m_manager->VerifyNameService()) {
+      if (!connectionOk || !m_manager->CheckConnection()) {
         STRACE(0, NSCLIENT_SRC, "Name server communication failed.  Reconnect...");
         connectionOk = false;
         if (!m_manager->DoConnection(nullptr)) {
@@ -63,7 +65,9 @@ void CNSClientManager::CNSClientThread::run() {
         timer.start();
         verifyDue = false;
       }
+      if (isStopped()) continue;
       if (!m_manager->CheckAllObjects()) {
+        if (isStopped()) continue;
         STRACE(0, NSCLIENT_SRC, "Failed to resolve object.  Reregister all...");
         const bool replayed = m_manager->ReregisterAll();
         STRACE(0, NSCLIENT_SRC, replayed ? "succeed." : "fail.");
@@ -85,12 +89,16 @@ bool CNSClientManager::VerifyNameService() {
 }
 
 bool CNSClientManager::CheckAllObjects() {
-  ManagerLock lock(m_mutex);
-  CosNaming::NamingContext_ptr root = GetRootContext();
-  if (m_namesObjTree == nullptr) {
-    CORBA::release(root);
-    return true;
+  CosNaming::NamingContext_ptr root;
+  {
+    ManagerLock lock(m_mutex);
+    root = GetRootContext();
+    if (m_namesObjTree == nullptr) {
+      CORBA::release(root);
+      return true;
+    }
   }
+  WalkScope walk;
   return CheckObjects(root, m_namesObjTree, NamePath());
 }
 
@@ -106,15 +114,27 @@ ResultList* SearchPath(CNSClientManager& m, CORBA::Object_ptr start, const NameP
   return list;
 }
 
+// The children of `node` as they are now: a walk goes on over this copy
+// while callers may add children between its steps.
+std::vector<NameObjNode*> ChildrenOf(CNSClientManager& m, NameObjNode* node) {
+  ManagerLock lock(m.m_mutex);
+  return node->m_children;
+}
+
 }  // namespace
 
+// Each child is checked under the manager's lock, but the lock is given up
+// between two children, so callers of the handle wait for one check at a
+// time, not for the whole walk. Nodes are never freed before Term, which
+// stops this thread first.
 bool CNSClientManager::CheckObjects(CORBA::Object_ptr start, NameObjNode* node,
                                     const NamePath& parentPath) {
   CORBA::Object_var owned = start;
   if (CORBA::is_nil(start)) return false;
-  ManagerLock lock(m_mutex);
-  for (NameObjNode* child : node->m_children) {
+  for (NameObjNode* child : ChildrenOf(*this, node)) {
     if (child == nullptr) continue;
+    ManagerLock lock(m_mutex);
+    if (ShouldStopWalk()) return false;
     const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_unregistered) {
       std::unique_ptr<ResultList> list(SearchPath(*this, start, path));
@@ -122,23 +142,63 @@ bool CNSClientManager::CheckObjects(CORBA::Object_ptr start, NameObjNode* node,
     } else if (!child->m_children.empty()) {
       if (!CheckObjects(CORBA::Object::_duplicate(start), child, path)) return false;
     } else {
-      std::unique_ptr<ResultList> list(SearchPath(*this, start, path));
-      if (!list || list->empty()) return false;
-      if (!CheckValidity(list->front().object)) return false;
+      CosNaming::NamingContext_var root = NarrowContext(start);
+      if (CORBA::is_nil(root) || !CheckLeaf(root, child, path)) return false;
     }
   }
   return true;
 }
 
-bool CNSClientManager::ReregisterAll() {
+bool CNSClientManager::CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode* node,
+                                 const NamePath& path) {
   ManagerLock lock(m_mutex);
+  if (CORBA::is_nil(node->m_object)) {
+    // A context registered by name: found when the path resolves.
+    std::unique_ptr<ResultList> list(SearchPath(*this, root, path));
+    return list && !list->empty() && CheckValidity(list->front().object);
+  }
+  // An object: its binding is the path plus the process-id and node-id
+  // names, as a replay makes it.
+  CosNaming::Name name;
+  ToCosNamingName(path, name);
+  CosNaming::Name bound = name;
+  AppendObjectSuffix(bound, CSIProcess::GetCurrentProcessID(), SEnv::GetEnv("QVNNODEAUTHID"));
+  CORBA::Object_var found;
+  try {
+    Bound(root);
+    try {
+      found = root->resolve(bound);
+    } catch (const CosNaming::NamingContext::NotFound&) {
+      // A naming context reregistered as such is bound under its path.
+      Bound(root);
+      found = root->resolve(name);
+      if (!found->_is_equivalent(node->m_object)) return false;
+    }
+  } catch (const CosNaming::NamingContext::NotFound&) {
+    return false;
+  } catch (const CORBA::Exception& ex) {
+    SetCORBAError(ex);
+    return false;
+  }
+  // The reference found is the library's own copy: its timeout is ours.
+  Bound(found);
+  return CheckObjectValidity(found);
+}
+
+bool CNSClientManager::ReregisterAll() {
+  WalkScope walk;
   return m_namesObjTree == nullptr || ReregisterSubtree(m_namesObjTree, NamePath());
 }
 
+// Like CheckObjects, the walk holds the manager's lock for one child at a
+// time and goes over a copy of each child list: a replay records names in
+// the tree while it walks it.
 bool CNSClientManager::ReregisterSubtree(NameObjNode* node, const NamePath& parentPath) {
   bool ok = true;
-  for (NameObjNode* child : node->m_children) {
+  for (NameObjNode* child : ChildrenOf(*this, node)) {
     if (child == nullptr) continue;
+    ManagerLock lock(m_mutex);
+    if (ShouldStopWalk()) return false;
     const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_unregistered && child->m_replay) {
       ok = Unregister(NamePath(), path) && ok;
@@ -152,14 +212,16 @@ bool CNSClientManager::ReregisterSubtree(NameObjNode* node, const NamePath& pare
 }
 
 bool CNSClientManager::UnregisterAll() {
-  ManagerLock lock(m_mutex);
+  WalkScope walk;
   return m_namesObjTree == nullptr || UnregisterSubtree(m_namesObjTree, NamePath());
 }
 
 bool CNSClientManager::UnregisterSubtree(NameObjNode* node, const NamePath& parentPath) {
   bool ok = true;
-  for (NameObjNode* child : node->m_children) {
+  for (NameObjNode* child : ChildrenOf(*this, node)) {
+    ManagerLock lock(m_mutex);
     if (child == nullptr || child->m_unregistered) continue;
+    if (ShouldStopWalk()) return false;
     const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_children.empty())
       ok = Unregister(NamePath(), path) && ok;

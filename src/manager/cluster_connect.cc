@@ -1,5 +1,6 @@
 // Connecting by server or cluster name: which servers to try, in which
 // order, and the demotion of those that failed.
+#include "call_budget.h"
 #include "cluster_info.h"
 #include "manager.h"
 #include "messages.h"
@@ -12,6 +13,8 @@ namespace {
 void TryMembers(CNSClientManager& m, const SIArray<SWCharStringCI>& members,
                 SISet<SWCharStringCI>& tried) {
   for (const SWCharStringCI& name : members) {
+    // A terminating handle or a spent call budget tries no further member.
+    if (m.m_stopping || CallBudget::Expired()) return;
     if (tried.count(name) != 0) continue;
     if (m.DoConnectToZez(name)) return;
     tried.insert(name);

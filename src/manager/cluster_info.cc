@@ -70,8 +70,10 @@ void CNSClientManager::ClusterInfo::InvalidateZEZ(const SWCharString& name, bool
 
 void CNSClientManager::ClusterInfo::SaveToCache() {
   ManagerLock lock(m_lock);
-  // A record that names no cluster has nothing to persist.
-  if (m_clusterName.isEmpty()) return;
+  // A record that names no cluster has nothing to persist. With no active
+  // member left (every member failed) the cache keeps the last members it
+  // knew, so that the cluster can be found again once any of them is back.
+  if (m_clusterName.isEmpty() || m_ActiveMembers.empty()) return;
   SWCharString list;
   CAPSClusterCacheManager::ClusterSetToList(m_ActiveMembers, list);
   if (m_cacheMgr != nullptr) {

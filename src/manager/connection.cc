@@ -62,16 +62,18 @@ bool CNSClientManager::IsConnected() {
   return m_connected;
 }
 
+bool CNSClientManager::IsCurrentTarget(const SWCharString& key) {
+  ManagerLock lock(m_mutex);
+  return key.isEmpty() || key == SocksHelpers::MakeURI(m_proxyPart, m_serverKey);
+}
+
 bool CNSClientManager::DoConnection(const char16_t* serverKey) {
   ManagerLock lock(m_mutex);
   const SWCharString key(serverKey);
-  if (key.isEmpty() || key == SocksHelpers::MakeURI(m_proxyPart, m_serverKey)) {
+  if (IsCurrentTarget(key)) {
     if (m_connected) return true;
-  } else {
-    if (!ParseServerKey(key, m_proxyPart, m_keyType, m_serverKey)) return false;
-    if (m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(key))
-      NormaliseServerKey();
-    if (m_pClusterInfo != nullptr) m_pClusterInfo->Reset();
+  } else if (!ReplaceTarget(key)) {
+    return false;
   }
   STRACE(1, NSCLIENT_SRC, "NSCLIENT: Do connection to %1.  Last successful connection to %2",
          m_serverKey, m_lastConnection);
@@ -95,6 +97,42 @@ bool CNSClientManager::DoConnection(const char16_t* serverKey) {
   return connected;
 }
 
+bool CNSClientManager::ReplaceTarget(const SWCharString& key) {
+  ManagerLock lock(m_mutex);
+  SWCharStringCI proxyPart, target;
+  uint32_t keyType = NSKEY_DEFAULT;
+  // A key that names no target leaves the handle as it was.
+  if (!ParseServerKey(key, proxyPart, keyType, target) || target.isEmpty()) {
+    STRACE(0, NSCLIENT_SRC, "NSCLIENT: the server key %1 names no server", key);
+    SetError(NSERR_INVALID_NAME, SWCharString(u"the server key names no server: ") +
+                                     GetErrorMessage(NSERR_INVALID_NAME));
+    return false;
+  }
+  // Leave the current server first: from now on nothing may land there.
+  Disconnect();
+  {
+    std::lock_guard<std::mutex> status(m_statusMutex);
+    m_lastConnection = SWCharString();
+  }
+  m_proxyPart = proxyPart;
+  m_keyType = keyType;
+  m_serverKey = target;
+  if (m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(key))
+    NormaliseServerKey();
+  if (m_pClusterInfo != nullptr) m_pClusterInfo->Reset();
+  return true;
+}
+
+bool CNSClientManager::CheckConnection() {
+  ManagerLock lock(m_mutex);
+  if (VerifyNameService()) return true;
+  if (m_connected) {
+    STRACE(0, NSCLIENT_SRC, "NSCLIENT: the root context of %1 does not answer", m_serverKey);
+    LoseConnection();
+  }
+  return false;
+}
+
 namespace {
 
 // Narrow text for the ORB; "?" when the text cannot be converted.
@@ -109,12 +147,15 @@ void CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, const char*& s
   ManagerLock lock(m_mutex);
   if (!CORBA::is_nil(object)) {
     step = "narrow name service object";
-    CosNaming::NamingContext_ptr root = CosNaming::NamingContext::_narrow(object);
+    CosNaming::NamingContext_ptr root = NarrowContext(object);
     CORBA::release(m_rootContext);
     m_rootContext = root;
   }
   m_connected = CheckValidity(m_rootContext);
-  if (!m_connected) SetError(NSERR_INVALID_ROOT);
+  // A server that could not be reached keeps the error that says so (a
+  // refused connection stays code 31); code 45 is for a root context that
+  // answered that it does not exist, or none at all.
+  if (!m_connected && GetLastErrorCode() == NSERR_NONE) SetError(NSERR_INVALID_ROOT);
 }
 
 bool CNSClientManager::GetDefaultNameService() {

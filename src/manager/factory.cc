@@ -2,6 +2,7 @@
 // verifying a connection against the servers registered in it.
 #include <memory>
 
+#include "call_budget.h"
 #include "cluster_info.h"
 #include "clustercache.h"
 #include "corbaext.h"
@@ -30,6 +31,7 @@ bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
       return;
     }
     step = "get name service";
+    Bound(factory);
     CORBA::WString_var serviceType = ToCorbaWString(TEV_NameService);
     CORBA::WString_var noArguments = ToCorbaWString(SWCharString());
     CORBA::Object_var service = factory->newService(serviceType, noArguments);
@@ -37,6 +39,7 @@ bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
   });
   // Without a factory there is nothing new to verify.
   if (CORBA::is_nil(factory) && GetLastErrorCode() == NSERR_NO_FACTORY) return false;
+  if (m_stopping) return false;
   if (m_connected) VerifyConnection(name);
   return m_connected;
 }
@@ -74,7 +77,8 @@ void CNSClientManager::GetZEZFactory(ImplServ::TEVSFactory_out factory, const SW
     return;
   }
   ImplServ::TEVSFactory_var resolved;
-  if (TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, m_orb, resolved.out()))
+  if (TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, m_orb, resolved.out(),
+                                          CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs)))
     factory = resolved._retn();
 }
 
@@ -108,6 +112,7 @@ bool CNSClientManager::QueryClusterServers(SWCharString& clusterName) {
     serverId.getMachineName(machineName, machinePosition);
     ImplServ::TEVSFactory_var factory;
     try {
+      Bound(result.object);
       factory = ImplServ::TEVSFactory::_narrow(result.object);
     } catch (const CORBA::SystemException& ex) {
       STRACE(1, NSCLIENT_SRC, "Warning: Factory::_narrow, CORBA_SystemException ");
@@ -135,7 +140,9 @@ bool CNSClientManager::VerifyConnection(const SWCharString& name) {
   ManagerLock lock(m_mutex);
   if (name.isEmpty()) return false;
   SWCharString clusterName;
-  if (!QueryClusterServers(clusterName)) return true;
+  // A search that found nothing proves nothing, unless it lost the server:
+  // then the connection is not verified.
+  if (!QueryClusterServers(clusterName)) return m_connected;
   if (CAPSClusterCacheManager::IsClusterName(m_serverKey) &&
       m_serverKey.compareNoCase(clusterName) != 0) {
     SLog(0, 2, 48105, {m_serverKey});
@@ -149,7 +156,10 @@ bool CNSClientManager::VerifyConnection(const SWCharString& name) {
   SISet<SWCharStringCI> servers;
   for (const auto& entry : m_factories) {
     servers.insert(entry.first);
-    if (CSISocket::matchhosts(entry.first, name, 6400, nullptr)) m_lastConnection = entry.first;
+    if (CSISocket::matchhosts(entry.first, name, 6400, nullptr)) {
+      std::lock_guard<std::mutex> status(m_statusMutex);
+      m_lastConnection = entry.first;
+    }
   }
   if (!clusterName.isEmpty() && m_pClusterInfo != nullptr)
     m_pClusterInfo->Update(clusterName, servers);
@@ -166,6 +176,6 @@ void CNSClientManager::Disconnect() {
 }
 
 SWCharString CNSClientManager::GetLastConnection() {
-  ManagerLock lock(m_mutex);
+  std::lock_guard<std::mutex> status(m_statusMutex);
   return m_lastConnection;
 }

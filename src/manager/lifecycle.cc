@@ -1,7 +1,8 @@
-// CNSClientManager construction, initialisation, termination, and the
-// last-error record with its mapping of CORBA exceptions to codes.
+// CNSClientManager construction, initialisation and termination, and the
+// validity check of references.
 #include <new>
 
+#include "call_budget.h"
 #include "client_thread.h"
 #include "cluster_info.h"
 #include "corbaext.h"
@@ -9,15 +10,25 @@
 #include "messages.h"
 #include "trace.h"
 
+namespace {
+
+uint64_t NextManagerSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+}  // namespace
+
 CNSClientManager::CNSClientManager(CORBA::ORB_ptr orb, bool startThread)
     : m_orb(CORBA::ORB::_duplicate(orb)),
       m_rootContext(CosNaming::NamingContext::_nil()),
-      m_lastError(NSERR_NONE),
       m_connected(false),
       m_startThread(startThread),
       m_keyType(NSKEY_DEFAULT),
       m_pClusterInfo(nullptr),
-      m_namesObjTree(nullptr) {
+      m_namesObjTree(nullptr),
+      m_settings(ClientSettings::FromEnvironment()),
+      m_serial(NextManagerSerial()) {
   SLogger::Initialize();
   SResManager::Initialize();
   Init();
@@ -43,7 +54,7 @@ void CNSClientManager::Init() {
     ManagerLock lock(m_threadMutex);
     if (m_startThread) {
       try {
-        m_pThread = std::make_shared<CNSClientThread>(this, 60000);
+        m_pThread = std::make_shared<CNSClientThread>(this, m_settings.checkIntervalMs);
         if (!m_pThread) {
           SOFT_ASSERT(false, NSCLIENT_SRC, "m_pThread");
           STRACE(0, NSCLIENT_SRC, "CNSClientManager::Init(): Failed to create the NSClientThread.");
@@ -68,6 +79,9 @@ void CNSClientManager::Init() {
 }
 
 bool CNSClientManager::Term() {
+  // Walks and reconnect loops of the background thread end at their next
+  // step, so joining it waits at most for one remote call.
+  m_stopping = true;
   {
     ManagerLock lock(m_threadMutex);
     if (m_pThread) {
@@ -100,109 +114,29 @@ bool CNSClientManager::HasThread() {
   return static_cast<bool>(m_pThread);
 }
 
-bool CNSClientManager::CheckValidity(CORBA::Object_ptr object) {
+namespace {
+
+// Validity check shared by name-server and caller references.
+bool CheckReference(CNSClientManager& m, CORBA::Object_ptr object, bool fromNameServer) {
   try {
     if (!CORBA::is_nil(object) && !object->_non_existent()) return true;
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckValidity(): given object is invalid.");
   } catch (const CORBA::Exception& ex) {
-    SetCORBAError(ex);
+    m.SetCORBAError(ex, fromNameServer);
   } catch (...) {
-    ManagerLock lock(m_mutex);
-    m_lastError = NSERR_EXCEPTION;
-    m_lastErrorText = SWCharString(u"CheckValidity : ") + GetErrorMessage(NSERR_EXCEPTION);
+    m.SetError(NSERR_EXCEPTION,
+               SWCharString(u"CheckValidity : ") + m.GetErrorMessage(NSERR_EXCEPTION));
   }
   return false;
 }
 
-namespace {
-
-// Code of a system exception; `reason` gets the text of a SOCKS failure.
-uint32_t SystemExceptionCode(const CORBA::SystemException& ex, SWCharString& reason) {
-  if (CORBA::OBJECT_NOT_EXIST::_downcast(&ex)) return NSERR_OBJECT_NOT_EXIST;
-  if (CORBA::COMM_FAILURE::_downcast(&ex)) return NSERR_COMM_FAILURE;
-  if (CORBA::SOCKS_NEGOTIATION::_downcast(&ex)) {
-    reason = GenericClientException(ex).get_Reason();
-    return NSERR_SOCKS_NEGOTIATION;
-  }
-  if (CORBA::SOCKS_SERVER::_downcast(&ex)) {
-    reason = GenericClientException(ex).get_Reason();
-    return NSERR_SOCKS_SERVER;
-  }
-  return NSERR_SYSTEM_EXCEPTION;
-}
-
-uint32_t UserExceptionCode(const CORBA::Exception& ex) {
-  using NC = CosNaming::NamingContext;
-  if (NC::InvalidName::_downcast(&ex)) return NSERR_INVALID_NAME;
-  if (NC::AlreadyBound::_downcast(&ex)) return NSERR_ALREADY_BOUND;
-  if (NC::NotFound::_downcast(&ex)) return NSERR_NOT_FOUND;
-  if (NC::CannotProceed::_downcast(&ex)) return NSERR_CANNOT_PROCEED;
-  if (NC::NotEmpty::_downcast(&ex)) return NSERR_NOT_EMPTY;
-  return NSERR_USER_EXCEPTION;
-}
-
 }  // namespace
 
-void CNSClientManager::SetCORBAError(const CORBA::Exception& ex) {
-  ManagerLock lock(m_mutex);
-  SWCharString reason;
-  uint32_t code = NSERR_EXCEPTION;
-  try {
-    if (const CORBA::SystemException* sys = CORBA::SystemException::_downcast(&ex)) {
-      code = SystemExceptionCode(*sys, reason);
-      if (code == NSERR_COMM_FAILURE) {
-        InvalidateServer(m_lastConnection, true);
-        m_connected = false;
-      }
-    } else if (CORBA::UserException::_downcast(&ex)) {
-      code = UserExceptionCode(ex);
-    }
-  } catch (...) {
-    code = NSERR_EXCEPTION;
-  }
-  m_lastError = code;
-  m_lastErrorText = reason.isEmpty() ? GetErrorMessage(code) : reason;
+bool CNSClientManager::CheckValidity(CORBA::Object_ptr object) {
+  Bound(object);
+  return CheckReference(*this, object, true);
 }
 
-void CNSClientManager::SetGenericError(const char* function, const char* step) {
-  ManagerLock lock(m_mutex);
-  m_lastError = NSERR_EXCEPTION;
-  m_lastErrorText =
-      SWCharString::fromUtf8(std::string(function) + " : " + (step ? step : "") + ":") +
-      GetErrorMessage(NSERR_EXCEPTION);
-}
-
-void CNSClientManager::SetError(uint32_t code) { SetError(code, GetErrorMessage(code)); }
-
-void CNSClientManager::SetError(uint32_t code, const SWCharString& text) {
-  ManagerLock lock(m_mutex);
-  m_lastError = code;
-  m_lastErrorText = text;
-}
-
-void CNSClientManager::ClearError() {
-  ManagerLock lock(m_mutex);
-  m_lastError = NSERR_NONE;
-  m_lastErrorText = GetErrorMessage(NSERR_NONE);
-}
-
-SWCharString CNSClientManager::GetErrorMessage(uint32_t code) {
-  ManagerLock lock(m_mutex);
-  return SResManager::LoadStringW(NS_ERROR_MESSAGE_BASE + code, 0);
-}
-
-SWCharString CNSClientManager::GetLastErrorText() {
-  ManagerLock lock(m_mutex);
-  return m_lastErrorText.isEmpty() ? GetErrorMessage(m_lastError) : m_lastErrorText;
-}
-
-uint32_t CNSClientManager::GetLastErrorCode() {
-  ManagerLock lock(m_mutex);
-  return m_lastError;
-}
-
-bool CNSClientManager::NeedsReconnect() {
-  ManagerLock lock(m_mutex);
-  if (!m_connected) return true;
-  return m_lastError == NSERR_COMM_FAILURE || m_lastError == NSERR_NO_FACTORY;
+bool CNSClientManager::CheckObjectValidity(CORBA::Object_ptr object) {
+  return CheckReference(*this, object, false);
 }

@@ -8,8 +8,10 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "clustercache.h"
@@ -20,6 +22,7 @@
 #include "nsext.hh"
 #include "nskey.h"
 #include "refcount.h"
+#include "settings.h"
 #include "swstring.h"
 #include "threads.h"
 
@@ -50,6 +53,13 @@ constexpr unsigned NS_ERROR_MESSAGE_BASE = 47520;
 
 using ResultList = SIArray<Naming_Context_Info>;
 
+// A last-error record: the code and its text (empty text: the standard
+// text of the code).
+struct ErrorRecord {
+  uint32_t code = 0;
+  SWCharString text;
+};
+
 class CNSClientManager : public CRefCount {
  public:
   class CNSClientThread;
@@ -62,8 +72,18 @@ class CNSClientManager : public CRefCount {
   // --- lifecycle and error record (lifecycle.cc) ---
   void Init();
   bool Term();
+  // Checks a reference of the name server (root context, factory): a
+  // communication failure on it loses the connection.
   bool CheckValidity(CORBA::Object_ptr object);
-  void SetCORBAError(const CORBA::Exception& ex);
+  // Checks a reference of a caller's object: its failures are recorded but
+  // say nothing about the name server, so the connection stays.
+  bool CheckObjectValidity(CORBA::Object_ptr object);
+  // Records `ex`. With `fromNameServer`, a COMM_FAILURE or TRANSIENT (a
+  // refused connection or a timed-out call) also loses the connection.
+  void SetCORBAError(const CORBA::Exception& ex, bool fromNameServer = true);
+  // The connection is gone: not connected any more, and the server reached
+  // is demoted in the cluster record.
+  void LoseConnection();
   void ClearError();
   SWCharString GetErrorMessage(uint32_t code);
   SWCharString GetLastErrorText();
@@ -75,6 +95,20 @@ class CNSClientManager : public CRefCount {
   void SetError(uint32_t code);
   void SetError(uint32_t code, const SWCharString& text);
   bool HasThread();
+  // The calling thread's error record on this manager: every thread sees
+  // the outcome of its own last call, and the background thread's errors
+  // never reach a caller.
+  ErrorRecord& ThreadError();
+
+  // --- bounded remote calls (lifecycle.cc) ---
+  // Sets the timeout of the name-server reference `object` for the next
+  // remote call made through it (see CallBudget).
+  void Bound(CORBA::Object_ptr object);
+  // `object` narrowed to a naming context, with its timeout set.
+  CosNaming::NamingContext_ptr NarrowContext(CORBA::Object_ptr object);
+  // True when a walk should end early: the handle is terminating or has
+  // lost its connection.
+  bool ShouldStopWalk();
 
   // Runs `body`, the remote part of an operation, recording any exception:
   // a CORBA exception through SetCORBAError, anything else as code 2 with
@@ -94,11 +128,23 @@ class CNSClientManager : public CRefCount {
   bool VerifyNameService();
   bool CheckAllObjects();
   bool CheckObjects(CORBA::Object_ptr start, NameObjNode* node, const NamePath& parentPath);
+  // True when the binding that a replay of `node` at `path` would make is
+  // in place.
+  bool CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode* node, const NamePath& path);
   bool ReregisterAll();
   bool UnregisterAll();
 
   // --- connection driver (connection.cc) ---
   bool DoConnection(const char16_t* serverKey);
+  // True for an empty key and for the key of the current target.
+  bool IsCurrentTarget(const SWCharString& key);
+  // Makes `key` the target: disconnects from the current server and forgets
+  // which server it was. A key that names no target records code 35 and
+  // changes nothing (false).
+  bool ReplaceTarget(const SWCharString& key);
+  // Checks that the root context answers; when it does not, the
+  // connection is lost (see LoseConnection).
+  bool CheckConnection();
   static bool ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart, uint32_t& keyType,
                              SWCharStringCI& target);
   bool GetDefaultNameService();
@@ -139,6 +185,14 @@ class CNSClientManager : public CRefCount {
   bool Rename(const NamePath& context, const NamePath& oldName, const NamePath& newName);
   CORBA::Object_ptr Resolve(const NamePath& key);
   CORBA::Object_ptr Resolve(CORBA::Object_ptr start, const NamePath& key);
+  // Runs `operation` on `root` with `name`; when it fails because a context
+  // on the way is missing, creates the missing contexts and runs it once
+  // more (missing_contexts.cc).
+  template <typename Operation>
+  void WithMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                           Operation&& operation);
+  void CreateMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                             const CosNaming::Name& rest);
   bool List_Next_N_Children(CORBA::Object_ptr context, CORBA::ULong count,
                             CosNaming::BindingList_out list,
                             CosNaming::BindingIterator_var& iterator);
@@ -157,8 +211,6 @@ class CNSClientManager : public CRefCount {
   CORBA::ORB_ptr m_orb;
   CosNaming::NamingContext_ptr m_rootContext;
   std::shared_ptr<CNSClientThread> m_pThread;
-  uint32_t m_lastError;
-  SWCharString m_lastErrorText;
   bool m_connected;
   bool m_startThread;
   SWCharStringCI m_lastConnection;
@@ -171,6 +223,15 @@ class CNSClientManager : public CRefCount {
   JTCRecursiveMutex m_mutex;
   JTCRecursiveMutex m_threadMutex;
   CAPSClusterCacheManager m_clusterCache;
+  // Read from the environment at construction.
+  ClientSettings m_settings;
+  // Set by Term: walks and member loops end early.
+  std::atomic<bool> m_stopping{false};
+  // Guards m_lastConnection for readers that must not wait for m_mutex;
+  // writers hold m_mutex too.
+  std::mutex m_statusMutex;
+  // Tells the error records of this manager from those of other managers.
+  const uint64_t m_serial;
 
  private:
   template <typename RemoteStep>

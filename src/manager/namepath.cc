@@ -36,6 +36,16 @@ NamePath::NamePath(const NCKey* key) {
 
 size_t NamePath::nameCount() const { return SServerIDString(id).getNNames(); }
 
+bool NamePath::hasEmptyName() const {
+  if (id.isEmpty()) return false;
+  const SServerIDString parsed(id);
+  const size_t n = parsed.getNNames();
+  for (size_t i = 0; i < n; ++i) {
+    if (parsed.getNameAt(i).isEmpty()) return true;
+  }
+  return false;
+}
+
 void AppendPath(NamePath& path, const NamePath& child) {
   if (!path.id.isEmpty() && !child.id.isEmpty()) path.id += SWCharString(u".");
   path.id += child.id;

@@ -20,6 +20,9 @@ struct NamePath {
   explicit NamePath(const NCKey* key);
 
   bool isEmpty() const { return id.isEmpty() && kind.isEmpty(); }
+  // True when a non-empty id holds an empty name (".x", "a..b", "a."):
+  // such a path has no binding that joining and replaying agree on.
+  bool hasEmptyName() const;
   size_t nameCount() const;
 };
 

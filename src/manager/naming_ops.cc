@@ -1,5 +1,6 @@
 // Unregister, Rename, Resolve and List_Next_N_Children.
 #include "manager.h"
+#include "missing_contexts.h"
 #include "trace.h"
 
 bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name) {
@@ -34,7 +35,9 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
   ClearError();
   const char* step = "narrow naming context";
   Recorded(kFunction, step, [&] {
+    Bound(root);
     CosNaming::ExtNamingContext_1_1_var ext = CosNaming::ExtNamingContext_1_1::_narrow(root);
+    Bound(ext);
     if (CORBA::is_nil(ext)) {
       SOFT_ASSERT(false, NSCLIENT_SRC, "false",
                   "Cannot perform rename operation on a leaf context.");
@@ -54,7 +57,8 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
       }
     }
     step = "rename";
-    ext->rename(oldCosName, newCosName);
+    // Only the new name can miss contexts on its way.
+    WithMissingContexts(ext.in(), newCosName, [&] { ext->rename(oldCosName, newCosName); });
   });
   return GetLastErrorCode() == NSERR_NONE;
 }
@@ -62,9 +66,10 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
 namespace {
 
 // Resolves `key` below `start`; nil when `start` is no naming context.
-CORBA::Object_ptr ResolveBelow(CORBA::Object_ptr start, const NamePath& key, const char*& step) {
+CORBA::Object_ptr ResolveBelow(CNSClientManager& m, CORBA::Object_ptr start, const NamePath& key,
+                               const char*& step) {
   step = "narrow";
-  CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(start);
+  CosNaming::NamingContext_var nc = m.NarrowContext(start);
   if (CORBA::is_nil(nc)) return CORBA::Object::_nil();
   CosNaming::Name cosName;
   ToCosNamingName(key, cosName);
@@ -87,7 +92,7 @@ CORBA::Object_ptr CNSClientManager::Resolve(const NamePath& key) {
     }
     step = "get naming context root";
     CosNaming::NamingContext_var root = GetRootContext();
-    if (!CORBA::is_nil(root)) result = ResolveBelow(root, key, step);
+    if (!CORBA::is_nil(root)) result = ResolveBelow(*this, root, key, step);
   });
   return result._retn();
 }
@@ -104,7 +109,7 @@ CORBA::Object_ptr CNSClientManager::Resolve(CORBA::Object_ptr start, const NameP
       result = CORBA::Object::_duplicate(start);
       return;
     }
-    result = ResolveBelow(start, key, step);
+    result = ResolveBelow(*this, start, key, step);
   });
   return result._retn();
 }
@@ -122,13 +127,15 @@ bool CNSClientManager::List_Next_N_Children(CORBA::Object_ptr context, CORBA::UL
     if (CORBA::is_nil(context))
       throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
                                                     CosNaming::Name());
-    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(context);
+    CosNaming::NamingContext_var nc = NarrowContext(context);
     if (!CORBA::is_nil(iterator)) {
       step = "get next n bindings";
+      Bound(iterator);
       iterator->next_n(count, batch.out());
     } else if (!CORBA::is_nil(nc)) {
       step = "list bindings";
       nc->list(count, batch.out(), iterator.out());
+      Bound(iterator);
     }
   });
   if (batch.operator->() == nullptr) batch = new CosNaming::BindingList;

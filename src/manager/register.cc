@@ -2,6 +2,7 @@
 // in the names-object tree first so that it can be replayed.
 #include "env.h"
 #include "manager.h"
+#include "missing_contexts.h"
 #include "trace.h"
 
 CosNaming::NamingContext_ptr CNSClientManager::GetRootContext() {
@@ -9,8 +10,12 @@ CosNaming::NamingContext_ptr CNSClientManager::GetRootContext() {
   if (!m_connected) {
     STRACE(0, NSCLIENT_SRC,
            "CNSClientManager::Register(): failed to retrieve name service handle.");
+    // A call that fails for want of a connection says so.
+    SetError(NSERR_INVALID_ROOT, SWCharString(u"not connected to a name server: ") +
+                                     GetErrorMessage(NSERR_INVALID_ROOT));
     return CosNaming::NamingContext::_nil();
   }
+  Bound(m_rootContext);
   return CosNaming::NamingContext::_duplicate(m_rootContext);
 }
 
@@ -31,11 +36,13 @@ bool CNSClientManager::Register(const NamePath& context, const NamePath& name,
       [&](CosNaming::NamingContext_ptr root, CosNaming::Name& cosName, const char*& step) {
         if (isNewContext) {
           step = "bind new context";
-          CosNaming::NamingContext_var created = root->bind_new_context(cosName);
+          WithMissingContexts(root, cosName, [&] {
+            CosNaming::NamingContext_var created = root->bind_new_context(cosName);
+          });
         } else {
           step = "bind object";
           AppendObjectSuffix(cosName, processId, nodeAuthId);
-          root->bind(cosName, object);
+          WithMissingContexts(root, cosName, [&] { root->bind(cosName, object); });
         }
       });
 }
@@ -52,11 +59,11 @@ bool CNSClientManager::Reregister(const NamePath& context, const NamePath& name,
           step = "narrow object";
           CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(object);
           step = "reregister context";
-          root->rebind_context(cosName, asContext);
+          WithMissingContexts(root, cosName, [&] { root->rebind_context(cosName, asContext); });
         } else {
           step = "reregister object";
           AppendObjectSuffix(cosName, processId, nodeAuthId);
-          root->rebind(cosName, object);
+          WithMissingContexts(root, cosName, [&] { root->rebind(cosName, object); });
         }
       });
 }
@@ -66,7 +73,7 @@ bool CNSClientManager::Reregister(const NamePath& context, const NamePath& name,
 // an error is already recorded), which the caller's handler records.
 CosNaming::NamingContext_ptr CNSClientManager::NarrowRoot(CORBA::Object_ptr root,
                                                           const char* leafMessage) {
-  CosNaming::NamingContext_ptr context = CosNaming::NamingContext::_narrow(root);
+  CosNaming::NamingContext_ptr context = NarrowContext(root);
   if (CORBA::is_nil(context)) {
     SOFT_ASSERT(false, NSCLIENT_SRC, "false", leafMessage);
     if (GetLastErrorCode() == NSERR_NONE)

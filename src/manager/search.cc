@@ -4,6 +4,7 @@
 // complete pattern against full paths.
 #include <memory>
 
+#include "call_budget.h"
 #include "manager.h"
 #include "query.h"
 #include "trace.h"
@@ -59,6 +60,10 @@ CORBA::Object_ptr ResolveIn(CosNaming::NamingContext_ptr context, const NamePath
   return context->resolve(cosName);
 }
 
+// Ends a walk whose handle lost its connection (or is terminating): the
+// rest of the walk would only wait for a server that is gone.
+void ThrowLostConnection() { throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO); }
+
 void ThrowCannotProceed() {
   throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
                                                 CosNaming::Name());
@@ -71,6 +76,8 @@ bool CNSClientManager::Search(CORBA::Object_ptr context, const NamePath& key,
   static const char* const kFunction = "CNSClientManager::Search()";
   CORBA::Object_var owned = context;
   ManagerLock lock(m_mutex);
+  // Each remote call of a search gets the whole call timeout.
+  WalkScope walk;
   ClearError();
   const char* step = "narrow naming context";
   Recorded(kFunction, step, [&] {
@@ -88,6 +95,7 @@ bool CNSClientManager::Search(CORBA::Object_ptr context, const NamePath& key,
     if (!found || !starts) return;
     for (const Naming_Context_Info& start : *starts) {
       if (CORBA::is_nil(start.object)) continue;
+      if (ShouldStopWalk()) ThrowLostConnection();
       SecondPassSearch(CORBA::Object::_duplicate(start.object), NamePath(start.id, start.kind), key,
                        results);
     }
@@ -120,7 +128,7 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
       AppendResult(results, key, key.kind.isEmpty(), parent);
       return;
     }
-    CosNaming::NamingContext_var parentContext = CosNaming::NamingContext::_narrow(parent);
+    CosNaming::NamingContext_var parentContext = NarrowContext(parent);
     if (CORBA::is_nil(parentContext)) ThrowCannotProceed();
     step = "find last wildcard match";
     SQueryString idPattern(last.id), kindPattern(last.kind);
@@ -130,17 +138,23 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
     CosNaming::BindingIterator_var it;
     IteratorGuard guard(it);
     parentContext->list(kBatchSize, batch.out(), it.out());
+    Bound(it);
     for (;;) {
       for (CORBA::ULong i = 0; i < batch->length(); ++i) {
         const CosNaming::Binding& binding = batch[i];
         const NamePath name = ListedName(binding);
         const bool isContext = binding.binding_type == CosNaming::ncontext;
         if (!idPattern.like(name.id) || (!isContext && !kindPattern.like(name.kind))) continue;
+        if (ShouldStopWalk()) ThrowLostConnection();
         CORBA::Object_var object;
         try {
           object = ResolveIn(parentContext, name);
+        } catch (const CORBA::TRANSIENT&) {
+          throw;
+        } catch (const CORBA::COMM_FAILURE&) {
+          throw;
         } catch (...) {
-          continue;
+          continue;  // a binding that cannot be resolved is left out
         }
         const NamePath path = Joined(parentPath, name);
         AppendResult(results, path, isContext, object);
@@ -160,7 +174,7 @@ bool CNSClientManager::SecondPassSearch(CORBA::Object_ptr context, const NamePat
   const char* const step = "narrow naming context";
   Recorded(kFunction, step, [&] {
     if (CORBA::is_nil(context)) ThrowCannotProceed();
-    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(context);
+    CosNaming::NamingContext_var nc = NarrowContext(context);
     if (CORBA::is_nil(nc)) return;
     SIArray<CORBA::Object_ptr> descent;
     SecondPassWalk(nc, basePath, key, results, descent);
@@ -196,8 +210,10 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
   CosNaming::BindingIterator_var it;
   IteratorGuard guard(it);
   context->list(kBatchSize, batch.out(), it.out());
+  Bound(it);
   for (;;) {
     for (CORBA::ULong i = 0; i < batch->length(); ++i) {
+      if (ShouldStopWalk()) ThrowLostConnection();
       const CosNaming::Binding& binding = batch[i];
       const NamePath name = ListedName(binding);
       const NamePath path = Joined(basePath, name);
@@ -208,12 +224,16 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
       CORBA::Object_var object;
       try {
         object = ResolveIn(context, name);
+      } catch (const CORBA::TRANSIENT&) {
+        throw;
+      } catch (const CORBA::COMM_FAILURE&) {
+        throw;
       } catch (...) {
-        continue;
+        continue;  // a binding that cannot be resolved is left out
       }
       if (CORBA::is_nil(object)) continue;
       if (isContext) {
-        CosNaming::NamingContext_var child = CosNaming::NamingContext::_narrow(object);
+        CosNaming::NamingContext_var child = NarrowContext(object);
         if (CORBA::is_nil(child)) continue;
         SecondPassWalk(child, path, key, results, descent);
       } else {

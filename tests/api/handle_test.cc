@@ -144,10 +144,8 @@ TEST(Status, CheckValidity) {
   EXPECT_TRUE(NS_CheckValidity(handle, LiveObject()));
   EXPECT_FALSE(NS_CheckValidity(handle, CORBA::Object::_nil()));
   // A reference the live server does not know.
-  CORBA::Object_var missing =
-      nstest::TestOrb()->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:" +
-                                           std::to_string(server.port()) + "/NoSuchObject")
-                                              .c_str());
+  CORBA::Object_var missing = nstest::TestOrb()->string_to_object(
+      ("corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(server.port()) + "/NoSuchObject").c_str());
   EXPECT_FALSE(NS_CheckValidity(handle, missing._retn()));
 }
 
@@ -274,10 +272,11 @@ bool WaitFor(Condition condition) {
 }
 
 // A call in progress when the server dies fails. omniORB reports the
-// broken connection as COMM_FAILURE (code 7, the handle is disconnected)
-// or, when it has retried the call on a new connection that is refused,
-// as TRANSIENT (code 31, the handle stays connected). Either way the next
-// call after the restart goes through.
+// broken connection as COMM_FAILURE (code 7) or, when it has retried the
+// call on a new connection that is refused, as TRANSIENT (code 31); either
+// way the handle is disconnected, and the reconnect of the retry rule
+// finds no server (code 45 when that is the last thing that failed). The
+// next call after the restart goes through.
 TEST(Errors, ServerKilledUnderACall) {
   nstest::OmniNames server;
   Handle handle(IorKey(server));
@@ -285,17 +284,18 @@ TEST(Errors, ServerKilledUnderACall) {
   server.Freeze();
   ASSERT_TRUE(WaitFor([&] { return Stopped(server.pid()); }));
   int result = -1;
+  uint32_t code = 0;
   std::thread caller([&] {
     NCKey name = Key("Frozen");
     result = NS_Unregister(handle, &EmptyKey(), &name);
+    code = GetLastError(handle).code;  // the error record is the calling thread's
   });
   const bool pending = WaitFor([&] { return RequestPending(server.port()); });
   server.Kill();
   caller.join();
   ASSERT_TRUE(pending) << "the request never reached the frozen server";
   EXPECT_EQ(result, 0);
-  const uint32_t code = GetLastError(handle).code;
-  EXPECT_TRUE(code == 7u || code == 31u) << code;
+  EXPECT_TRUE(code == 7u || code == 31u || code == 45u) << code;
   server.Start();
   NCKey name = Key("AfterRestart");
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1)

@@ -37,8 +37,7 @@ struct OnOmniNames : ::testing::Test {
   void SetUp() override { ASSERT_EQ(handle.initResult(), 1); }
 };
 
-// omniNames creates no intermediate contexts: an object binding needs its
-// path and the process-id context to exist.
+// Contexts that exist already are used as they are.
 TEST_F(OnOmniNames, ObjectBindingLayoutAsNameCltShowsIt) {
   BindNewContextRaw(server, "Servers");
   BindNewContextRaw(server, "Servers/Alpha.svc");
@@ -72,12 +71,53 @@ TEST_F(OnOmniNames, RegisterTwiceIsAlreadyBoundReregisterRebinds) {
   EXPECT_EQ(GetLastError(handle).code, 0u);
 }
 
-TEST_F(OnOmniNames, MissingIntermediateContextIsNotFound) {
-  NCKey name = Key("Missing.Thing");
-  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 0);
+// omniNames creates no intermediate contexts: the library creates the
+// path, the name context and the process-id context itself.
+TEST_F(OnOmniNames, MissingContextsAreCreated) {
+  unsetenv("QVNNODEAUTHID");
+  NCKey context = Key("Deep.Er.Path");
+  NCKey name = Key("Svc", "kind");
+  ASSERT_EQ(NS_Register(handle, &context, &name, LiveObject()), 1) << GetLastError(handle).text;
+  EXPECT_EQ(NameCltList(server, "Deep/Er/Path"), "Svc.kind/\n");
+  EXPECT_EQ(NameCltList(server, "Deep/Er/Path/Svc.kind/" + Pid()), "emptynodeid\n");
+  NCKey ctx = Key("Other.Tree.Leaf", "ctx");
+  ASSERT_EQ(NS_Register(handle, &EmptyKey(), &ctx, CORBA::Object::_nil()), 1);
+  EXPECT_TRUE(IsContext(CORBA::Object_var(ResolveRaw(server, "Other/Tree/Leaf.ctx"))));
+  // Reregister creates what is missing too.
+  NCKey again = Key("Re.New", "k");
+  ASSERT_EQ(NS_Reregister(handle, &EmptyKey(), &again, LiveObject()), 1);
+  EXPECT_EQ(NameCltList(server, "Re/New.k/" + Pid()), "emptynodeid\n");
+}
+
+// An object bound where a context is needed is not replaced by one.
+TEST_F(OnOmniNames, AnObjectOnTheWayIsStillAnError) {
+  NCKey leaf = Key("Leaf");
+  CosNaming::NamingContext_var root = server.Root();
+  CORBA::Object_var object = LiveObject();
+  root->bind(nstest::ParseName("Leaf"), object);
+  NCKey below = Key("Below");
+  EXPECT_EQ(NS_Register(handle, &leaf, &below, LiveObject()), 0);
   EXPECT_EQ(GetLastError(handle).code, 37u);
-  CORBA::Object_var missing = ResolveRaw(server, "Missing");
-  EXPECT_TRUE(CORBA::is_nil(missing));
+}
+
+// Threads that create the same missing parent at the same moment all
+// succeed: a context another thread created meanwhile is used.
+TEST_F(OnOmniNames, ConcurrentRegistrationsShareANewParent) {
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  std::vector<int> results(kThreads, -1);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      NCKey context = Key("Shared.Parent");
+      NCKey name = Key("Member" + std::to_string(i), "svc");
+      CORBA::Object_ptr object = LiveObject();
+      results[i] = NS_Register(handle, &context, &name, object);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], 1) << i;
+  EXPECT_EQ(NameCltList(server, ""), "Shared/\n");
+  EXPECT_EQ(NameCltList(server, "Shared"), "Parent/\n");
 }
 
 TEST_F(OnOmniNames, NilObjectCreatesAContext) {
@@ -219,9 +259,9 @@ TEST(Concurrency, ThreadsRegisterThroughOneHandle) {
     int found = 0;
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kEach; ++i) {
-        CORBA::Object_var object = ResolveRaw(
-            server, "T" + std::to_string(t) + "/N" + std::to_string(i) + ".obj/" + Pid() +
-                        "/emptynodeid");
+        CORBA::Object_var object =
+            ResolveRaw(server, "T" + std::to_string(t) + "/N" + std::to_string(i) + ".obj/" +
+                                   Pid() + "/emptynodeid");
         if (!CORBA::is_nil(object)) ++found;
       }
     return found;

@@ -5,6 +5,7 @@
 #include <omniORB4/CORBA.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cluster_info.h"
@@ -49,9 +50,12 @@ TEST_P(ErrorMapping, RecordsCodeAndStandardText) {
   }
   EXPECT_EQ(manager->GetLastErrorCode(), GetParam().code);
   EXPECT_EQ(manager->GetLastErrorText(), Standard(GetParam().code));
-  // Only a communication failure drops the connection.
-  EXPECT_EQ(manager->m_connected, GetParam().code != NSERR_COMM_FAILURE);
-  EXPECT_EQ(manager->NeedsReconnect(), GetParam().code == NSERR_COMM_FAILURE);
+  // A broken connection, a refused one and a timed-out call drop the
+  // connection.
+  const bool lost =
+      GetParam().code == NSERR_COMM_FAILURE || std::string(GetParam().name) == "Transient";
+  EXPECT_EQ(manager->m_connected, !lost);
+  EXPECT_EQ(manager->NeedsReconnect(), lost);
 }
 
 const ExceptionCase kExceptionCases[] = {
@@ -62,8 +66,8 @@ const ExceptionCase kExceptionCases[] = {
     {"Unknown", [] { throw CORBA::UNKNOWN(0, CORBA::COMPLETED_NO); }, 31},
     {"InvalidName", [] { throw NC::InvalidName(); }, 35},
     {"AlreadyBound", [] { throw NC::AlreadyBound(); }, 33},
-    {"NotFound", [] { throw NC::NotFound(CosNaming::NamingContext::missing_node, CosNaming::Name()); },
-     37},
+    {"NotFound",
+     [] { throw NC::NotFound(CosNaming::NamingContext::missing_node, CosNaming::Name()); }, 37},
     {"CannotProceed", [] { throw NC::CannotProceed(NC::_nil(), CosNaming::Name()); }, 34},
     {"NotEmpty", [] { throw NC::NotEmpty(); }, 36},
     {"OtherUserException", [] { throw CORBA::ORB::InvalidName(); }, 32},
@@ -93,7 +97,7 @@ TEST_F(ManagerFixture, ClearErrorStoresTheStandardTextOfCodeZero) {
   manager->SetError(NSERR_NOT_FOUND);
   manager->ClearError();
   EXPECT_EQ(manager->GetLastErrorCode(), 0u);
-  EXPECT_EQ(manager->m_lastErrorText, Standard(0));
+  EXPECT_EQ(manager->GetLastErrorText(), Standard(0));
 }
 
 TEST_F(ManagerFixture, CheckValidityOfNilLeavesTheRecordAlone) {
@@ -117,13 +121,19 @@ TEST_F(ManagerFixture, NeedsReconnectWhenNotConnectedOrAfterALostFactory) {
   EXPECT_TRUE(manager->NeedsReconnect());
 }
 
-TEST_F(ManagerFixture, OperationsWithoutConnectionFailWithoutTouchingTheRecord) {
-  manager->SetError(NSERR_NOT_FOUND);
+TEST_F(ManagerFixture, OperationsWithoutConnectionFailWithCode45) {
   const NamePath path(u"a.b", u"k");
-  EXPECT_FALSE(manager->Register(NamePath(), path, CORBA::Object::_nil(), true));
-  EXPECT_FALSE(manager->Unregister(NamePath(), path));
-  EXPECT_FALSE(manager->Rename(NamePath(), path, NamePath(u"c", u"")));
-  EXPECT_EQ(manager->GetLastErrorCode(), 37u);
+  using Operation = std::function<bool()>;
+  const Operation operations[] = {
+      [&] { return manager->Register(NamePath(), path, CORBA::Object::_nil(), true); },
+      [&] { return manager->Unregister(NamePath(), path); },
+      [&] { return manager->Rename(NamePath(), path, NamePath(u"c", u"")); },
+  };
+  for (const Operation& operation : operations) {
+    manager->ClearError();
+    EXPECT_FALSE(operation());
+    EXPECT_EQ(manager->GetLastErrorCode(), NSERR_INVALID_ROOT);
+  }
   // Nothing was recorded in the tree either.
   EXPECT_TRUE(manager->m_namesObjTree->m_children.empty());
 }

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "client_thread.h"
+#include "env.h"
 #include "manager.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
-#include "env.h"
 #include "trace.h"
 
 namespace {
@@ -77,9 +77,12 @@ TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
   nstest::OmniNames server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
-  EXPECT_FALSE(m->Register(NamePath(), NamePath(u"No.Parent", u""), object, false));
+  // An object bound where a context is needed: the bind cannot succeed.
+  CosNaming::NamingContext_var root = server.Root();
+  root->bind(nstest::ParseName("Leaf"), object);
+  EXPECT_FALSE(m->Register(NamePath(), NamePath(u"Leaf.Parent", u""), object, false));
   EXPECT_EQ(m->GetLastErrorCode(), 37u);
-  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"No.Parent", u""));
+  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Leaf.Parent", u""));
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->m_replay);
 }
@@ -168,7 +171,8 @@ TEST(ListNextNChildren, ListsAContextInBatches) {
   EXPECT_EQ(total, 10u);
   ASSERT_FALSE(CORBA::is_nil(iterator));
   for (;;) {
-    ASSERT_TRUE(m->List_Next_N_Children(CORBA::Object::_duplicate(many), 10, batch.out(), iterator));
+    ASSERT_TRUE(
+        m->List_Next_N_Children(CORBA::Object::_duplicate(many), 10, batch.out(), iterator));
     if (batch->length() == 0) break;
     total += batch->length();
   }

@@ -1,0 +1,36 @@
+// Timeouts on the name server's references: every remote call that the
+// library makes on the name server ends within the call timeout, whatever
+// the server does. Only references that the library obtained itself get a
+// timeout; a caller's own references keep theirs.
+#include "call_budget.h"
+#include "manager.h"
+
+void CNSClientManager::Bound(CORBA::Object_ptr object) {
+  if (CORBA::is_nil(object) || m_settings.callTimeoutMs == 0) return;
+  omniORB::setClientCallTimeout(object, CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs));
+}
+
+CosNaming::NamingContext_ptr CNSClientManager::NarrowContext(CORBA::Object_ptr object) {
+  // The narrow itself may ask the server (_is_a).
+  Bound(object);
+  CosNaming::NamingContext_ptr context = CosNaming::NamingContext::_narrow(object);
+  Bound(context);
+  return context;
+}
+
+bool CNSClientManager::ShouldStopWalk() {
+  const bool stopping = m_stopping.load();
+  const bool connected = IsConnected();
+  if (!stopping && connected) return false;
+  // A walk that ends early is a failed call: say why, unless an error
+  // already does.
+  if (GetLastErrorCode() == NSERR_NONE) {
+    if (!connected)
+      SetError(NSERR_INVALID_ROOT, SWCharString(u"not connected to a name server: ") +
+                                       GetErrorMessage(NSERR_INVALID_ROOT));
+    else
+      SetError(NSERR_EXCEPTION, SWCharString(u"the handle is being terminated: ") +
+                                    GetErrorMessage(NSERR_EXCEPTION));
+  }
+  return true;
+}

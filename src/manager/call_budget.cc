@@ -1,0 +1,45 @@
+// The per-thread deadline of an exported call.
+#include "call_budget.h"
+
+#include <algorithm>
+
+namespace {
+
+struct ThreadBudget {
+  bool active = false;
+  CallBudget::Clock::time_point deadline;
+  int walkDepth = 0;
+};
+
+thread_local ThreadBudget t_budget;
+
+}  // namespace
+
+CallBudget::CallBudget(uint32_t timeoutMs) : m_opened(false) {
+  if (t_budget.active || timeoutMs == 0) return;
+  t_budget.active = true;
+  t_budget.deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  m_opened = true;
+}
+
+CallBudget::~CallBudget() {
+  if (m_opened) t_budget.active = false;
+}
+
+bool CallBudget::Active() { return t_budget.active; }
+
+CallBudget::Clock::time_point CallBudget::Deadline() { return t_budget.deadline; }
+
+bool CallBudget::Expired() { return t_budget.active && Clock::now() >= t_budget.deadline; }
+
+uint32_t CallBudget::RemoteTimeoutMs(uint32_t timeoutMs) {
+  if (timeoutMs == 0 || !t_budget.active || t_budget.walkDepth > 0) return timeoutMs;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t_budget.deadline - Clock::now())
+          .count();
+  return static_cast<uint32_t>(std::clamp<long long>(left, 1, timeoutMs));
+}
+
+WalkScope::WalkScope() { ++t_budget.walkDepth; }
+
+WalkScope::~WalkScope() { --t_budget.walkDepth; }

@@ -1,0 +1,43 @@
+// Reading the handle settings from the environment.
+#include "settings.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "manager.h"
+#include "trace.h"
+
+namespace {
+
+// The value of `name` when it is a plain decimal number within
+// [minimum, maximum]; `fallback` otherwise (traced when the variable is set).
+uint32_t ReadMilliseconds(const char* name, uint32_t fallback, uint32_t minimum, uint32_t maximum) {
+  const char* raw = std::getenv(name);
+  if (raw == nullptr) return fallback;
+  const std::string text(raw);
+  bool digits = !text.empty() && text.size() <= 10;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) {
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (value >= minimum && value <= maximum) return static_cast<uint32_t>(value);
+  }
+  STRACE(0, NSCLIENT_SRC, "%1",
+         std::string(name) + "=" + text + " is not a number of milliseconds from " +
+             std::to_string(minimum) + " to " + std::to_string(maximum) + "; using " +
+             std::to_string(fallback));
+  return fallback;
+}
+
+constexpr uint32_t kOneDayMs = 24u * 60u * 60u * 1000u;
+
+}  // namespace
+
+ClientSettings ClientSettings::FromEnvironment() {
+  ClientSettings s;
+  s.checkIntervalMs =
+      ReadMilliseconds("NSCLIENT_CHECK_INTERVAL_MS", s.checkIntervalMs, 10, kOneDayMs);
+  s.verifyIntervalMs =
+      ReadMilliseconds("NSCLIENT_VERIFY_INTERVAL_MS", s.verifyIntervalMs, 10, kOneDayMs);
+  s.callTimeoutMs = ReadMilliseconds("NSCLIENT_CALL_TIMEOUT_MS", s.callTimeoutMs, 0, kOneDayMs);
+  return s;
+}

@@ -1,0 +1,25 @@
+// Operator settings of a handle, read from the environment once when the
+// handle is initialised: the background check interval, the connection
+// verification period and the timeout of every remote call.
+#ifndef NSCLIENT_MANAGER_SETTINGS_H
+#define NSCLIENT_MANAGER_SETTINGS_H
+
+#include <cstdint>
+
+struct ClientSettings {
+  // NSCLIENT_CHECK_INTERVAL_MS: sleep between two background cycles.
+  uint32_t checkIntervalMs = 60000;
+  // NSCLIENT_VERIFY_INTERVAL_MS: least time between two verifications of
+  // the server or cluster reached.
+  uint32_t verifyIntervalMs = 300000;
+  // NSCLIENT_CALL_TIMEOUT_MS: longest wait for one exported call on the
+  // name server; 0 means no limit.
+  uint32_t callTimeoutMs = 10000;
+
+  // The defaults, overridden by each variable that holds a decimal number
+  // in range. A malformed or out-of-range value keeps the default and is
+  // traced.
+  static ClientSettings FromEnvironment();
+};
+
+#endif
