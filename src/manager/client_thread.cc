@@ -56,6 +56,7 @@ void CNSClientManager::CNSClientThread::run() {
       if (!connectionOk || !m_manager->CheckConnection()) {
         STRACE(0, NSCLIENT_SRC, "Name server communication failed.  Reconnect...");
         connectionOk = false;
+        if (isStopped()) continue;
         if (!m_manager->DoConnection(nullptr)) {
           STRACE(0, NSCLIENT_SRC, "Failed to connect to name server: %s (%d)",
                  m_manager->GetLastErrorText(), m_manager->GetLastErrorCode());

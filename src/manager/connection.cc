@@ -125,6 +125,9 @@ bool CNSClientManager::ReplaceTarget(const SWCharString& key) {
 
 bool CNSClientManager::CheckConnection() {
   ManagerLock lock(m_mutex);
+  // A handle that lost its connection is not connected, however well its
+  // old root context answers now.
+  if (!m_connected) return false;
   if (VerifyNameService()) return true;
   if (m_connected) {
     STRACE(0, NSCLIENT_SRC, "NSCLIENT: the root context of %1 does not answer", m_serverKey);
