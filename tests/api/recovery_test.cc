@@ -4,6 +4,8 @@
 // be replayed; and the per-thread error record. Short check intervals and
 // call timeouts come from the environment, as operators set them.
 #include <gtest/gtest.h>
+#include <omniORB4/CORBA.h>
+#include <omniORB4/internal/orbParameters.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -443,6 +445,36 @@ TEST(Recovery, EachThreadReadsItsOwnError) {
   // Several background cycles later the record is still this thread's.
   std::this_thread::sleep_for(milliseconds(3 * kIntervalMs));
   EXPECT_EQ(GetLastError(handle).code, 37u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace apitest;
+
+// The ORB-wide default code sets are written once, when the first handle
+// is initialised, and never later while handles and the caller's threads
+// use the ORB (ThreadSanitizer reports such a write against the reader).
+TEST(Recovery, DefaultCodeSetsAreSetBeforeAnyHandleWorks) {
+  nstest::OmniNames names;
+  nstest::NsServer member;
+  Handle handle(IorKey(names));
+  ASSERT_EQ(handle.initResult(), 1);
+  EXPECT_NE(omni::orbParameters::defaultWCharCodeSet, nullptr);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      const void* volatile seen = omni::orbParameters::defaultWCharCodeSet;
+      (void)seen;
+      std::this_thread::yield();
+    }
+  });
+  // Wide-string calls through a server's factory.
+  EXPECT_EQ(NS_Reconnect(handle, U16("127.0.0.1:" + std::to_string(member.port())).c_str()), 1)
+      << GetLastError(handle).text;
+  done = true;
+  reader.join();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "manager.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
+#include "settings.h"
 #include "trace.h"
 
 namespace {
@@ -189,6 +190,86 @@ TEST(ListNextNChildren, ListsAContextInBatches) {
   CosNaming::BindingIterator_var unused;
   EXPECT_FALSE(m->List_Next_N_Children(CORBA::Object::_nil(), 10, batch.out(), unused));
   EXPECT_EQ(m->GetLastErrorCode(), 34u);
+}
+
+}  // namespace
+
+namespace {
+
+// A reference to an object on a server that has gone: calls on it are
+// refused (TRANSIENT).
+CORBA::Object_ptr DeadReference() {
+  nstest::OmniNames gone;
+  CosNaming::NamingContext_var root = gone.Root();
+  CORBA::Object_var object = root->new_context();
+  CORBA::String_var ior = nstest::TestOrb()->object_to_string(object);
+  gone.Kill();
+  return nstest::TestOrb()->string_to_object(ior);
+}
+
+// A failure of a caller's object says nothing about the name server; the
+// same failure on a reference of the name server loses the connection.
+TEST(Connection, OnlyNameServerFailuresLoseTheConnection) {
+  nstest::NsServer server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var dead = DeadReference();
+  // COMM_FAILURE (7) while omniORB still held a connection, else TRANSIENT.
+  EXPECT_FALSE(m->CheckObjectValidity(dead));
+  EXPECT_TRUE(m->GetLastErrorCode() == 7u || m->GetLastErrorCode() == 31u);
+  EXPECT_TRUE(m->IsConnected());
+  EXPECT_FALSE(m->CheckValidity(dead));
+  EXPECT_TRUE(m->GetLastErrorCode() == 7u || m->GetLastErrorCode() == 31u);
+  EXPECT_FALSE(m->IsConnected());
+  EXPECT_TRUE(m->DoConnection(nullptr));
+}
+
+// The object check looks at the object binding itself: contexts left in
+// place do not hide a missing object, and the replay puts it back.
+TEST(TreeWithServer, ObjectCheckSeesAMissingObjectBinding) {
+  nstest::OmniNames server;
+  ManagerPtr m(Connect(server));
+  CORBA::Object_var object = SomeContext(server);
+  ASSERT_TRUE(m->Register(NamePath(), NamePath(u"Kept.Svc", u"k"), object, false));
+  ASSERT_TRUE(m->CheckAllObjects());
+  // Unbind the object only: the path and process-id contexts stay.
+  CosNaming::NamingContext_var root = server.Root();
+  const std::string pid = std::to_string(CSIProcess::GetCurrentProcessID());
+  const std::string node = SEnv::GetEnv("QVNNODEAUTHID").isEmpty()
+                               ? "emptynodeid"
+                               : SEnv::GetEnv("QVNNODEAUTHID").toUtf8();
+  root->unbind(nstest::ParseName("Kept/Svc.k/" + pid + "/" + node));
+  EXPECT_FALSE(m->CheckAllObjects());
+  EXPECT_TRUE(m->ReregisterAll());
+  EXPECT_TRUE(m->CheckAllObjects());
+}
+
+// Operators' settings: a number in range is taken, anything else keeps the
+// default.
+TEST(Settings, ReadFromTheEnvironmentWithDefaults) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    uint32_t expected;
+  };
+  const Case cases[] = {{nullptr, 10000},      {"2500", 2500},  {"0", 0},
+                        {"-5", 10000},         {"12ms", 10000}, {"", 10000},
+                        {"99999999999", 10000}};
+  for (const Case& c : cases) {
+    if (c.value == nullptr)
+      unsetenv("NSCLIENT_CALL_TIMEOUT_MS");
+    else
+      setenv("NSCLIENT_CALL_TIMEOUT_MS", c.value, 1);
+    EXPECT_EQ(ClientSettings::FromEnvironment().callTimeoutMs, c.expected)
+        << (c.value ? c.value : "unset");
+  }
+  unsetenv("NSCLIENT_CALL_TIMEOUT_MS");
+  setenv("NSCLIENT_CHECK_INTERVAL_MS", "5", 1);  // below the least interval
+  EXPECT_EQ(ClientSettings::FromEnvironment().checkIntervalMs, 60000u);
+  setenv("NSCLIENT_CHECK_INTERVAL_MS", "750", 1);
+  setenv("NSCLIENT_VERIFY_INTERVAL_MS", "1500", 1);
+  EXPECT_EQ(ClientSettings::FromEnvironment().checkIntervalMs, 750u);
+  EXPECT_EQ(ClientSettings::FromEnvironment().verifyIntervalMs, 1500u);
+  unsetenv("NSCLIENT_CHECK_INTERVAL_MS");
+  unsetenv("NSCLIENT_VERIFY_INTERVAL_MS");
 }
 
 }  // namespace

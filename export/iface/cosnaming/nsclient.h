@@ -25,36 +25,116 @@ class CNSClientManager;
 // Opaque, reference-counted service handle.
 typedef CNSClientManager* NSHandle;
 
+// Threads: every function may be called from any thread. Calls on one
+// handle run one after another (the background thread's steps included);
+// each waits at most the call timeout (NSCLIENT_CALL_TIMEOUT_MS, default
+// 10000 ms) for the name server, including the wait for another call of
+// the same handle. The error record is per thread: NS_GetLastError reports
+// the calling thread's own last call on the handle. A handle must not be
+// terminated while another thread still uses it.
+//
+// Error codes (NS_GetLastError): 0 none; 2 unexpected exception; 7 broken
+// connection (the handle reconnects); 21 buffer too small; 26 object does
+// not exist; 31 other CORBA system exception, among them a refused
+// connection or a timed-out call (the handle reconnects); 32 other user
+// exception; 33 already bound; 34 cannot proceed (also: no rename
+// extension, or an operation on a leaf); 35 invalid name (also: a null
+// path record, a path with an empty name, a key that names no server); 36
+// not empty; 37 not found; 44 no factory for the server (or a name in
+// several clusters); 45 not connected / root context not valid; 47, 48
+// SOCKS failures.
 extern "C" {
 
-// Handle lifecycle and status.
+// --- Handle lifecycle and status ---
+
+// Creates a handle over `orb` (consumed) and connects it with `serverKey`
+// (null or empty: the ORB's "NameService" initial reference; see the
+// README for the key forms). *handle is written whenever the manager could
+// be created, also when connecting fails (result 0, reason in the calling
+// thread's error record): retry with NS_Reconnect, end with
+// NS_TermNameService. With `startThread` a background thread checks the
+// connection and the registrations and restores them (interval
+// NSCLIENT_CHECK_INTERVAL_MS). Settings are read from the environment here.
 NS_EXPORT int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
                                  bool startThread);
+// Adds a reference to the handle and returns it (null stays null).
 NS_EXPORT NSHandle NS_DuplicateNameService(NSHandle handle);
+// Drops one reference and sets *handle to null; the last reference
+// destroys the handle (a running background thread keeps one until
+// NS_TermNameService).
 NS_EXPORT void NS_ReleaseNameService(NSHandle* handle);
+// Stops and joins the background thread (within the call timeout and a
+// moment), disconnects, forgets the registrations, drops the caller's
+// reference and sets *handle to null. 0 only for a null `handle` pointer.
 NS_EXPORT int NS_TermNameService(NSHandle* handle);
+// True when `object` (consumed) is not nil and its object exists. False:
+// code 26, or the error of the call. Never touches the connection.
 NS_EXPORT bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object);
+// Connects again. Null or empty `serverKey`, or the current key: the
+// current target (a connected handle first checks that its server still
+// answers). Another key replaces the target: the handle leaves the old
+// server first; when the new one cannot be reached the result is 0 and
+// the handle stays disconnected. A key that names no server: 0, code 35,
+// nothing changed.
 NS_EXPORT int NS_Reconnect(NSHandle handle, const char16_t* serverKey);
+// The calling thread's last error on this handle: its code into *code (if
+// not null) and its text cut to `size` units (nothing written for size <=
+// 0 or a null buffer). Never waits for other calls.
 NS_EXPORT int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size);
+// The server the handle reached by server or cluster name (empty when it
+// connected by reference or not yet). False for a null handle or buffer, a
+// negative size, or (code 21) a buffer too small. Never waits for other
+// calls.
 NS_EXPORT bool NS_GetCMSName(NSHandle handle, char16_t* buffer, int size);
+// The cluster of the server reached ("@name", empty when none); as
+// NS_GetCMSName.
 NS_EXPORT bool NS_GetClusterName(NSHandle handle, char16_t* buffer, int size);
+// No effect.
 NS_EXPORT void NS_PrintNameServerContent(void);
 
-// Registration.
+// --- Registration ---
+// Paths: `context` from the root, `name` relative to it; records are not
+// kept. A null record or a path with an empty name fails with code 35
+// before anything is sent. The name is recorded for replay before the
+// server is asked. After code 7 or 44, or when not connected, the call
+// reconnects and tries once more within its call timeout. Missing
+// intermediate contexts are created.
+
+// Binds `object` (consumed) under context + name + process id + node
+// authentication id; a nil object creates a naming context at
+// context + name. Already bound: code 33.
 NS_EXPORT int NS_Register(NSHandle handle, const NCKey* context, const NCKey* name,
                           CORBA::Object_ptr object);
+// Binds `object` (consumed) over whatever is bound there; a naming context
+// is bound as a context under context + name. The context test may call
+// the object's server: an ORB exception from it reaches the caller.
 NS_EXPORT int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
                             CORBA::Object_ptr object);
+// Removes the binding of context + name (code 37 when there is none) and
+// records the unregistration for replay.
 NS_EXPORT int NS_Unregister(NSHandle handle, const NCKey* context, const NCKey* name);
+// Renames context + oldName to context + newName through the server's
+// rename extension (code 34 without it).
 NS_EXPORT int NS_Rename(NSHandle handle, const NCKey* context, const NCKey* oldName,
                         const NCKey* newName);
+// No effect; returns 0.
 NS_EXPORT int NS_AddNextContext(void);
 
-// Search and bulk operations.
+// --- Search and bulk operations ---
+
+// Finds the bindings below `context` that match `pattern` ("%" wildcards,
+// see the README). On 1, *items is an array of *count records owned by
+// the caller (free it with NS_Release). 0 with code 0: nothing matched;
+// 0 with a code: the search failed. Both out-pointers must be valid.
 NS_EXPORT int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
                              Naming_Context_Info** items, uint32_t* count);
+// Frees an array of NS_FindNSItems with the references it holds; sets
+// *items to null.
 NS_EXPORT int NS_Release(Naming_Context_Info** items);
+// Makes every registration and unregistration of the handle again.
+// Each remote call gets the whole call timeout.
 NS_EXPORT bool NS_ReregisterAll(NSHandle handle);
+// Withdraws every registration of the handle.
 NS_EXPORT bool NS_UnregisterAll(NSHandle handle);
 
 }  // extern "C"
