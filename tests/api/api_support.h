@@ -4,6 +4,7 @@
 #define NSCLIENT_TESTS_API_SUPPORT_H
 
 #include <omniORB4/CORBA.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,9 @@ CORBA::Object_ptr DummyObject(const std::string& tag);
 CORBA::Object_ptr LiveObject();
 
 std::string Pid();
+
+// True once process `pid` is stopped (a signal is delivered asynchronously).
+bool Stopped(pid_t pid);
 
 }  // namespace apitest
 
