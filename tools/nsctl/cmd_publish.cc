@@ -60,8 +60,13 @@ int RunPublish(Invocation& inv) {
   if (inv.verbose)
     std::fprintf(stderr, "nsctl: %s received, unregistering %s\n",
                  signal == SIGINT ? "SIGINT" : "SIGTERM", shown.c_str());
-  if (!NS_Unregister(session.handle(), &context, &key))
-    throw LastErrorOf(session.handle(), "unregister " + shown);
+  // A name the server no longer holds (lost and not yet replayed) is gone
+  // as asked: that is no failure.
+  if (!NS_Unregister(session.handle(), &context, &key)) {
+    uint32_t code = 0;
+    NS_GetLastError(session.handle(), &code, nullptr, 0);
+    if (code != kErrNotFound) throw LastErrorOf(session.handle(), "unregister " + shown);
+  }
   if (!inv.json) PrintLine("unregistered " + shown);
   return 0;
 }

@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
   }
   if (inv.help || (inv.command && std::string(inv.command->name) == "help")) {
     const nsctl::CommandSpec* about = inv.command;
-    if (about && std::string(about->name) == "help")
-      about = inv.args.empty() ? nullptr : nsctl::FindCommand(inv.args[0]);
+    if (!inv.help) about = inv.args.empty() ? nullptr : nsctl::FindCommand(inv.args[0]);
     nsctl::PrintHelp(stdout, about);
     return 0;
   }
