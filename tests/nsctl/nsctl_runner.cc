@@ -216,6 +216,19 @@ std::string Ior(CORBA::Object_ptr object) {
   return text.in();
 }
 
+bool HasErrorLine(const std::string& err, int code) {
+  const std::string prefix =
+      code < 0 ? "nsctl: error " : "nsctl: error " + std::to_string(code) + ": ";
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(start, prefix.size(), prefix) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string UniqueName(const std::string& base) {
   static std::atomic<int> counter{0};
   return base + std::to_string(getpid()) + "x" + std::to_string(++counter);

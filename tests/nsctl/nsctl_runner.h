@@ -76,6 +76,10 @@ CORBA::Object_ptr LiveObject();
 CORBA::Object_ptr DeadObject();
 std::string Ior(CORBA::Object_ptr object);
 
+// True when stderr holds a line "nsctl: error N: ..." (any N when
+// `code` is negative). The library may write lines of its own before.
+bool HasErrorLine(const std::string& err, int code = -1);
+
 // A name no other test uses, for the top of a test's tree.
 std::string UniqueName(const std::string& base);
 
