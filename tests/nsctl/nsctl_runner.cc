@@ -98,12 +98,15 @@ Nsctl::~Nsctl() {
 bool Nsctl::Pump(Clock::time_point until) {
   while (m_outFd >= 0 || m_errFd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0) return true;
     struct pollfd fds[2];
     int n = 0;
     for (int fd : {m_outFd, m_errFd})
       if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
-    if (poll(fds, n, static_cast<int>(left.count())) <= 0) continue;
+    // A deadline that has passed still reads what is there already.
+    if (poll(fds, n, left.count() > 0 ? static_cast<int>(left.count()) : 0) <= 0) {
+      if (left.count() <= 0) return true;
+      continue;
+    }
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       char buffer[4096];
@@ -126,6 +129,16 @@ bool Nsctl::WaitForStdout(const std::string& text, std::chrono::milliseconds tim
     if (Clock::now() >= deadline || !Pump(deadline)) return m_out.find(text) != std::string::npos;
   }
   return true;
+}
+
+void Nsctl::Drain() {
+  while (Pump(Clock::now()) && (m_outFd >= 0 || m_errFd >= 0)) {
+    struct pollfd fds[2];
+    int n = 0;
+    for (int fd : {m_outFd, m_errFd})
+      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
+    if (poll(fds, n, 0) <= 0) return;
+  }
 }
 
 void Nsctl::Signal(int sig) {

@@ -32,6 +32,9 @@ class Nsctl {
   // Reads output until stdout holds `text` or the process ended or the
   // deadline passed; true when it holds it.
   bool WaitForStdout(const std::string& text, std::chrono::milliseconds timeout);
+  // Reads the output that is there without waiting (so that a long-running
+  // nsctl never blocks on a full pipe).
+  void Drain();
   void Signal(int sig);
   // Reads output until the process ends; its exit status, or -1 when it
   // was still running at the deadline (it is killed then) or died by a
