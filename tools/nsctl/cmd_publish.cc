@@ -10,6 +10,7 @@
 #include "output.h"
 #include "paths.h"
 #include "session.h"
+#include "text.h"
 
 namespace nsctl {
 
@@ -42,15 +43,19 @@ int RunPublish(Invocation& inv) {
   if (!NS_Register(session.handle(), &context, &key, object._retn()))
     throw LastErrorOf(session.handle(), "publish " + shown);
   const long pid = static_cast<long>(getpid());
+  char16_t serverName[1024] = {};
+  const std::string server =
+      NS_GetCMSName(session.handle(), serverName, 1024) ? ToUtf8(serverName, 1024) : std::string();
   if (inv.json) {
     PrintJson({{"command", "publish"},
                {"path", path},
                {"kind", kind},
                {"pid", pid},
+               {"server", server},
                {"state", "published"}});
   } else {
-    PrintLine("published " + shown + " (process " + std::to_string(pid) +
-              "); waiting for SIGINT or SIGTERM");
+    PrintLine("published " + shown + " (process " + std::to_string(pid) + ")" +
+              (server.empty() ? "" : " on " + server) + "; waiting for SIGINT or SIGTERM");
   }
 
   const sigset_t set = TerminationSignals();
