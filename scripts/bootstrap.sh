@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config omniidl libomniorb4-dev omniorb omniorb-nameserver
-          omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang)
+          omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang
+          nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,9 @@
 # Bootstraps, builds, and shows the library at work: starts nsserver on a
 # free loopback port, runs examples/publish_demo against it (publish, find,
 # publish again, rename, withdraw), shows the name server's content with
-# omniORB's nameclt after each change, and stops the server again.
+# omniORB's nameclt after each change; then, with nsctl, publishes names
+# that survive a server restart (SIGKILL, restarted empty) and a failover
+# between three cluster members, and stops every process again.
 #   scripts/demo.sh             build/ (BUILD_DIR overrides)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,25 +34,40 @@ done
 [ -n "$port" ] || { echo "demo: no free port found" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nsclient-demo.XXXXXX")
-server_pid=""
+pids=()  # every process the demo started
 cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid"
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  for pid in "${pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# start_nsserver PORT [nsserver options]: starts nsserver on 127.0.0.1:PORT,
+# waits until it is ready and sets started_pid.
+start_nsserver() {
+  local p=$1
+  shift
+  local log="$work/nsserver-$p.log"
+  : >"$log"
+  "$build_dir/bin/nsserver" --port "$p" --host 127.0.0.1 "$@" >"$log" 2>&1 &
+  started_pid=$!
+  pids+=("$started_pid")
+  for _ in $(seq 1 200); do
+    grep -q "ready" "$log" && return 0
+    kill -0 "$started_pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "demo: nsserver did not start on port $p" >&2
+  exit 1
+}
+
 echo "demo: starting nsserver on 127.0.0.1:$port"
-"$build_dir/bin/nsserver" --port "$port" --host 127.0.0.1 >"$work/nsserver.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q "ready" "$work/nsserver.log" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/nsserver.log" >&2; exit 1; }
-  sleep 0.1
-done
-grep -q "ready" "$work/nsserver.log" || { echo "demo: nsserver did not start" >&2; exit 1; }
+start_nsserver "$port"
+server_pid=$started_pid
 
 # Shows the name server's content below Demo as omniORB's nameclt sees it.
 cat >"$work/show.sh" <<EOS
@@ -70,3 +87,126 @@ chmod +x "$work/show.sh"
 
 echo "demo: running $demo"
 "$demo" "127.0.0.1:$port" "$work/show.sh"
+
+# ---------------------------------------------------------------------------
+# nsctl: publish from the shell, survive a server restart and a failover.
+nsctl="$build_dir/bin/nsctl"
+export NSCLIENT_CLUSTER_CACHE="$work/clusters"  # never the user's cache
+export NSCLIENT_CHECK_INTERVAL_MS=500            # background check twice a second
+failures=0
+step() { echo; echo "demo: $*"; }
+run() { echo "  \$ nsctl $*"; "$nsctl" "$@" 2>&1 | sed 's/^/    /'; return "${PIPESTATUS[0]}"; }
+# wait_until SECONDS COMMAND...: reruns the command (quietly) until it succeeds.
+wait_until() {
+  local limit=$1 start=$SECONDS
+  shift
+  while ! "$@" >/dev/null 2>&1; do
+    if [ $((SECONDS - start)) -ge "$limit" ]; then return 1; fi
+    sleep 0.2
+  done
+}
+# publish NAME SERVERKEY: a background "nsctl publish" of the server's own
+# factory object (any live reference will do) under Demo.Live.NAME.
+publish() {
+  "$nsctl" --verbose --server "$2" publish "Demo.Live.$1" --kind svc \
+    "corbaloc:iiop:1.2@127.0.0.1:$3/TEVSFactory" >"$work/publish-$1.log" 2>"$work/publish-$1.err" &
+  pids+=($!)
+  publish_pid=$!
+  wait_until 10 grep -q published "$work/publish-$1.log" || { cat "$work/publish-$1.err" >&2; exit 1; }
+  sed 's/^/    /' "$work/publish-$1.log"
+}
+
+step "server restart: publish two names with nsctl publish"
+export NSCLIENT_SERVER="127.0.0.1:$port"
+publish Printer "$NSCLIENT_SERVER" "$port"
+printer_pid=$publish_pid
+publish Scanner "$NSCLIENT_SERVER" "$port"
+run status
+run find 'Demo.Live.%' --check
+run list Demo.Live
+
+step "kill -9 nsserver and restart it empty on the same port"
+kill -9 "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+start_nsserver "$port"
+server_pid=$started_pid
+run list Demo.Live || true
+began=$SECONDS
+if wait_until 15 "$nsctl" find 'Demo.Live.Scanner.%'; then
+  wait_until 5 "$nsctl" find 'Demo.Live.Printer.%' || true
+  step "the names came back by themselves after $((SECONDS - began)) s"
+else
+  step "the names did not come back within 15 s"
+  failures=$((failures + 1))
+fi
+run list Demo.Live || true
+
+step "SIGTERM to the Printer publisher: it unregisters and exits"
+kill -TERM "$printer_pid"
+wait "$printer_pid" && echo "    publish exited with status 0"
+sed 's/^/    /' "$work/publish-Printer.log"
+run find 'Demo.Live.%' || true
+unset NSCLIENT_SERVER
+
+step "failover: three members of cluster @demo"
+members=()
+for _ in 1 2 3; do
+  for _ in $(seq 1 50); do
+    candidate=$((20000 + RANDOM % 20000))
+    if port_is_free "$candidate" && [[ " ${members[*]} " != *" $candidate "* ]]; then
+      members+=("$candidate")
+      break
+    fi
+  done
+done
+declare -A member_pid
+for p in "${members[@]}"; do
+  others=()
+  for q in "${members[@]}"; do [ "$q" = "$p" ] || others+=(--member "127.0.0.1:$q"); done
+  start_nsserver "$p" --cluster demo "${others[@]}"
+  member_pid[$p]=$started_pid
+  echo "    member 127.0.0.1:$p (pid $started_pid)"
+done
+# Connecting once by a member's name puts the cluster into the cache.
+"$nsctl" --server "127.0.0.1:${members[0]}" status >/dev/null
+run --server @demo status
+publish Plotter @demo "${members[0]}"
+connected=$(sed -n 's/.* on \([^;]*\);.*/\1/p' "$work/publish-Plotter.log")
+run --server "$connected" find 'Demo.Live.%'
+connected_port=${connected##*:}
+step "kill -9 the connected member $connected"
+kill -9 "${member_pid[$connected_port]}"
+wait "${member_pid[$connected_port]}" 2>/dev/null || true
+survivor_has_names() {
+  for p in "${members[@]}"; do
+    [ "$p" = "$connected_port" ] && continue
+    "$nsctl" --server "127.0.0.1:$p" find 'Demo.Live.Plotter.%' >/dev/null 2>&1 && {
+      echo "$p"
+      return 0
+    }
+  done
+  return 1
+}
+began=$SECONDS
+survivor=""
+while [ $((SECONDS - began)) -lt 15 ]; do
+  survivor=$(survivor_has_names) && break
+  sleep 0.2
+done
+if [ -n "$survivor" ]; then
+  step "the handle moved: the name reappeared on 127.0.0.1:$survivor after $((SECONDS - began)) s"
+  run --server "127.0.0.1:$survivor" find 'Demo.Live.%' --check
+  run --server "127.0.0.1:$survivor" list Demo
+  run --server @demo status
+else
+  step "the name did not reappear on a surviving member within 15 s"
+  failures=$((failures + 1))
+fi
+
+echo
+if [ "$failures" -eq 0 ]; then
+  echo "demo: all steps succeeded"
+else
+  echo "demo: $failures recovery step(s) failed"
+  exit 1
+fi

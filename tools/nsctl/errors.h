@@ -1,0 +1,62 @@
+// The two ways a command fails: a usage error (exit status 2, short usage
+// on stderr) and a failure with a library error code (exit status 1,
+// "nsctl: error N: text"). CORBA exceptions that nsctl meets in its own
+// remote calls are given the codes the library uses for them.
+#ifndef NSCTL_ERRORS_H
+#define NSCTL_ERRORS_H
+
+#include <omniORB4/CORBA.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "nsclient.h"
+
+namespace nsctl {
+
+// Codes of the library's error table that nsctl reports itself.
+enum ErrorCode : uint32_t {
+  kErrOtherException = 2,
+  kErrCommFailure = 7,
+  kErrObjectNotExist = 26,
+  kErrSystemException = 31,
+  kErrUserException = 32,
+  kErrAlreadyBound = 33,
+  kErrCannotProceed = 34,
+  kErrInvalidName = 35,
+  kErrNotEmpty = 36,
+  kErrNotFound = 37,
+};
+
+// Bad command line: unknown command or option, missing or extra argument,
+// a value that cannot be used. `command` names the command whose usage is
+// shown (empty: the tool's).
+class UsageError : public std::runtime_error {
+ public:
+  UsageError(std::string command, const std::string& message)
+      : std::runtime_error(message), m_command(std::move(command)) {}
+  const std::string& command() const { return m_command; }
+
+ private:
+  std::string m_command;
+};
+
+// A failed operation with its library error code.
+class Failure : public std::runtime_error {
+ public:
+  Failure(uint32_t code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+  uint32_t code() const { return m_code; }
+
+ private:
+  uint32_t m_code;
+};
+
+// The handle's last error as a Failure; `what` prefixes the library's text.
+Failure LastErrorOf(NSHandle handle, const std::string& what);
+// A CORBA exception raised by nsctl's own CosNaming calls as a Failure.
+Failure FromCorba(const CORBA::Exception& e, const std::string& what);
+
+}  // namespace nsctl
+
+#endif

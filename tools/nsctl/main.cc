@@ -1,0 +1,85 @@
+// nsctl: the operator's command-line tool over the nsclient library.
+// main parses the command line, turns on library tracing for --verbose,
+// starts the ORB with the "-ORB..." options, runs the command and maps its
+// outcome to the exit status: 0 success, 1 failure ("nsctl: error N:
+// text" on stderr), 2 usage error (short usage on stderr).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "errors.h"
+#include "session.h"
+
+namespace {
+
+// The library reads its trace settings when it is loaded, before main: for
+// --verbose nsctl starts itself again with NSCLIENT_TRACE set, unless the
+// caller already chose a trace level. Returns only when no restart is
+// needed or it failed.
+void EnableLibraryTrace(char** argv) {
+  const char* level = std::getenv("NSCLIENT_TRACE");
+  if (level != nullptr && *level != '\0') return;
+  setenv("NSCLIENT_TRACE", "9", 1);
+  execv("/proc/self/exe", argv);
+  std::fprintf(stderr, "nsctl: cannot restart with library tracing; going on without it\n");
+}
+
+int UsageFailure(const nsctl::UsageError& e) {
+  std::fprintf(stderr, "nsctl: %s\n", e.what());
+  nsctl::PrintUsage(stderr, nsctl::FindCommand(e.command()));
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  nsctl::Invocation inv;
+  try {
+    inv = nsctl::ParseCommandLine(args);
+  } catch (const nsctl::UsageError& e) {
+    return UsageFailure(e);
+  }
+  if (inv.help || (inv.command && std::string(inv.command->name) == "help")) {
+    const nsctl::CommandSpec* about = inv.command;
+    if (!inv.help) about = inv.args.empty() ? nullptr : nsctl::FindCommand(inv.args[0]);
+    nsctl::PrintHelp(stdout, about);
+    return 0;
+  }
+  if (inv.verbose) EnableLibraryTrace(argv);
+  if (std::string(inv.command->name) == "publish") nsctl::BlockTerminationSignals();
+
+  int status = 1;
+  try {
+    inv.orb = nsctl::InitOrb(inv.orbArgs);
+  } catch (const nsctl::UsageError& e) {
+    return UsageFailure(e);
+  }
+  try {
+    status = inv.command->run(inv);
+  } catch (const nsctl::UsageError& e) {
+    status = UsageFailure(e);
+  } catch (const nsctl::Failure& e) {
+    std::fprintf(stderr, "nsctl: error %u: %s\n", e.code(), e.what());
+    status = 1;
+  } catch (const CORBA::Exception& e) {
+    const nsctl::Failure f = nsctl::FromCorba(e, inv.command->name);
+    std::fprintf(stderr, "nsctl: error %u: %s\n", f.code(), f.what());
+    status = 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "nsctl: error %u: %s\n", nsctl::kErrOtherException, e.what());
+    status = 1;
+  }
+  try {
+    inv.orb->destroy();
+  } catch (...) {
+    // The outcome is already decided; the process ends anyway.
+  }
+  CORBA::release(inv.orb);
+  return status;
+}

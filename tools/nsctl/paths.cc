@@ -1,0 +1,78 @@
+// Dotted naming paths: splitting at unescaped dots, NCKey records with
+// their length limits, and CosNaming names for nsctl's own calls.
+#include "paths.h"
+
+#include <algorithm>
+
+#include "errors.h"
+#include "text.h"
+
+namespace nsctl {
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> names;
+  if (path.empty()) return names;
+  std::string current;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\\' && i + 1 < path.size() && (path[i + 1] == '.' || path[i + 1] == '\\')) {
+      current += c;
+      current += path[++i];
+    } else if (c == '.') {
+      names.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  names.push_back(current);
+  return names;
+}
+
+std::string ParentPath(const std::string& path) {
+  const std::vector<std::string> names = SplitPath(path);
+  std::string parent;
+  for (size_t i = 0; i + 1 < names.size(); ++i) parent += (i ? "." : "") + names[i];
+  return parent;
+}
+
+std::string LastName(const std::string& path) {
+  const std::vector<std::string> names = SplitPath(path);
+  return names.empty() ? std::string() : names.back();
+}
+
+NCKey MakeKey(const std::string& command, const std::string& id, const std::string& kind) {
+  const std::u16string wideId = ToUtf16(id), wideKind = ToUtf16(kind);
+  if (wideId.size() >= MAX_NCKEY_ID_LENGTH)
+    throw UsageError(command, "path too long: " + std::to_string(wideId.size()) +
+                                  " UTF-16 units, a record holds " +
+                                  std::to_string(MAX_NCKEY_ID_LENGTH - 1));
+  if (wideKind.size() >= MAX_NCKEY_KIND_LENGTH)
+    throw UsageError(command, "kind too long: " + std::to_string(wideKind.size()) +
+                                  " UTF-16 units, a record holds " +
+                                  std::to_string(MAX_NCKEY_KIND_LENGTH - 1));
+  NCKey key{};
+  std::copy(wideId.begin(), wideId.end(), key.id);
+  std::copy(wideKind.begin(), wideKind.end(), key.kind);
+  return key;
+}
+
+CosNaming::Name ToCosName(const std::string& path, const std::string& kind) {
+  const std::vector<std::string> names = SplitPath(path);
+  CosNaming::Name name;
+  name.length(static_cast<CORBA::ULong>(names.size()));
+  for (CORBA::ULong i = 0; i < name.length(); ++i) {
+    name[i].id = CORBA::string_dup(names[i].c_str());
+    name[i].kind = CORBA::string_dup(i + 1 == name.length() ? kind.c_str() : "");
+  }
+  return name;
+}
+
+std::string ComponentText(const CosNaming::NameComponent& component) {
+  std::string text = component.id.in() ? component.id.in() : "";
+  const std::string kind = component.kind.in() ? component.kind.in() : "";
+  if (!kind.empty()) text += "." + kind;
+  return text;
+}
+
+}  // namespace nsctl

@@ -1,0 +1,35 @@
+// Naming paths on the command line, in the library's syntax: names
+// separated by ".", a backslash escaping "." or "\" inside a name, and a
+// kind for the last name only. Names keep their escapes as written, as
+// the library passes them to the name server.
+#ifndef NSCTL_PATHS_H
+#define NSCTL_PATHS_H
+
+#include <omniORB4/CORBA.h>
+
+#include <string>
+#include <vector>
+
+#include "nskey.h"
+
+namespace nsctl {
+
+// The names of a dotted path, each as written; "" has none.
+std::vector<std::string> SplitPath(const std::string& path);
+// Everything but the last name ("" for a one-name path).
+std::string ParentPath(const std::string& path);
+// The last name as written ("" for the empty path).
+std::string LastName(const std::string& path);
+
+// An NCKey record; throws UsageError (for `command`) when the path or the
+// kind does not fit the record.
+NCKey MakeKey(const std::string& command, const std::string& id, const std::string& kind);
+
+// The CosNaming name of a path, `kind` on its last name.
+CosNaming::Name ToCosName(const std::string& path, const std::string& kind);
+// "id" or "id.kind" of one name component, as nameclt writes it.
+std::string ComponentText(const CosNaming::NameComponent& component);
+
+}  // namespace nsctl
+
+#endif

@@ -1,0 +1,99 @@
+// ORB initialisation with bounded remote calls, the choice of server key
+// and the connected library handle.
+#include "session.h"
+
+#include <cstdlib>
+
+#include "errors.h"
+#include "paths.h"
+#include "text.h"
+
+namespace nsctl {
+
+namespace {
+
+// The call timeout in ms from NSCLIENT_CALL_TIMEOUT_MS; malformed or
+// non-positive values give the default.
+long CallTimeoutMs() {
+  const char* text = std::getenv("NSCLIENT_CALL_TIMEOUT_MS");
+  if (text == nullptr || *text == '\0') return 10000;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value <= 0 || value > 3600000) return 10000;
+  return value;
+}
+
+bool HasOrbOption(const std::vector<std::string>& orbArgs, const std::string& name) {
+  for (size_t i = 0; i < orbArgs.size(); i += 2)
+    if (orbArgs[i] == name) return true;
+  return false;
+}
+
+}  // namespace
+
+CORBA::ORB_ptr InitOrb(const std::vector<std::string>& orbArgs) {
+  std::vector<std::string> args = {"nsctl"};
+  args.insert(args.end(), orbArgs.begin(), orbArgs.end());
+  const std::string timeout = std::to_string(CallTimeoutMs());
+  for (const char* option : {"-ORBclientCallTimeOutPeriod", "-ORBclientConnectTimeOutPeriod"}) {
+    if (HasOrbOption(orbArgs, option)) continue;
+    args.push_back(option);
+    args.push_back(timeout);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  try {
+    CORBA::ORB_ptr orb = CORBA::ORB_init(argc, argv.data());
+    if (argc > 1) {
+      CORBA::release(orb);
+      throw UsageError("", std::string("omniORB does not take the option '") + argv[1] + "'");
+    }
+    return orb;
+  } catch (const CORBA::Exception& e) {
+    throw UsageError("", std::string("omniORB refused the -ORB options (") + e._name() + ")");
+  }
+}
+
+ServerKey ChooseServerKey(const Invocation& inv) {
+  if (inv.serverGiven) return {inv.server, "--server"};
+  const char* env = std::getenv("NSCLIENT_SERVER");
+  if (env != nullptr && *env != '\0') return {env, "NSCLIENT_SERVER"};
+  return {"", "initial reference"};
+}
+
+Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKey(inv)) {
+  const std::u16string key = ToUtf16(m_key.key);
+  const int ok =
+      NS_InitNameService(CORBA::ORB::_duplicate(inv.orb), &m_handle, key.c_str(), startThread);
+  if (!ok) {
+    const std::string target = m_key.key.empty() ? "the initial reference NameService" : m_key.key;
+    Failure failure = LastErrorOf(m_handle, "cannot connect to " + target);
+    NS_TermNameService(&m_handle);
+    throw failure;
+  }
+}
+
+Session::~Session() { NS_TermNameService(&m_handle); }
+
+CosNaming::NamingContext_ptr Session::Root() {
+  NCKey empty{};
+  Naming_Context_Info* items = nullptr;
+  uint32_t count = 0;
+  if (!NS_FindNSItems(m_handle, &empty, &empty, &items, &count))
+    throw LastErrorOf(m_handle, "cannot reach the root context");
+  CORBA::Object_var root =
+      count > 0 ? CORBA::Object::_duplicate(items[0].object) : CORBA::Object::_nil();
+  NS_Release(&items);
+  CosNaming::NamingContext_var context;
+  try {
+    context = CosNaming::NamingContext::_narrow(root);
+  } catch (const CORBA::Exception& e) {
+    throw FromCorba(e, "cannot reach the root context");
+  }
+  if (CORBA::is_nil(context)) throw Failure(kErrCannotProceed, "the root is no naming context");
+  return context._retn();
+}
+
+}  // namespace nsctl
