@@ -54,6 +54,10 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
     CORBA::Object_var start = handle->Resolve(contextPath);
     bool ok = !CORBA::is_nil(start) && handle->Search(start._retn(), patternPath, found);
     if (!ok && handle->NeedsReconnect() && handle->DoConnection(nullptr)) {
+      // The second attempt starts from an empty list: what the first one
+      // found before it failed would otherwise be reported twice.
+      delete found;
+      found = nullptr;
       start = handle->Resolve(contextPath);
       if (!CORBA::is_nil(start)) handle->Search(start._retn(), patternPath, found);
     }
