@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -106,14 +107,19 @@ TEST(Handles, DuplicateReleaseTerminate) {
   EXPECT_EQ(NS_TermNameService(&none), 1);
 }
 
-TEST(Handles, ABackgroundThreadKeepsReleasedHandlesAlive) {
+// Terminating a handle stops its background thread at once, although the
+// thread sleeps a minute between its checks: NS_TermNameService, given the
+// handle's only reference, returns well within that minute.
+TEST(Handles, TerminateStopsTheBackgroundThreadAtOnce) {
   nstest::OmniNames server;
   NSHandle handle = nullptr;
   ASSERT_EQ(NS_InitNameService(OrbRef(), &handle, IorKey(server).c_str(), true), 1);
-  NSHandle copy = NS_DuplicateNameService(handle);
-  NS_ReleaseNameService(&handle);
-  // Terminating stops the thread at once although it sleeps a minute.
-  EXPECT_EQ(NS_TermNameService(&copy), 1);
+  std::future<int> term =
+      std::async(std::launch::async, [&handle] { return NS_TermNameService(&handle); });
+  ASSERT_EQ(term.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "NS_TermNameService waited for the thread's sleep";
+  EXPECT_EQ(term.get(), 1);
+  EXPECT_EQ(handle, nullptr);
 }
 
 TEST(Handles, NullHandlesFailEverywhere) {
@@ -144,10 +150,8 @@ TEST(Status, CheckValidity) {
   EXPECT_TRUE(NS_CheckValidity(handle, LiveObject()));
   EXPECT_FALSE(NS_CheckValidity(handle, CORBA::Object::_nil()));
   // A reference the live server does not know.
-  CORBA::Object_var missing =
-      nstest::TestOrb()->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:" +
-                                           std::to_string(server.port()) + "/NoSuchObject")
-                                              .c_str());
+  CORBA::Object_var missing = nstest::TestOrb()->string_to_object(
+      ("corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(server.port()) + "/NoSuchObject").c_str());
   EXPECT_FALSE(NS_CheckValidity(handle, missing._retn()));
 }
 
