@@ -375,6 +375,7 @@ TEST(Cluster, WrongClusterIsRefused) {
   nstest::NsServer impostor(options);
   Handle handle(u"@prod");
   EXPECT_EQ(handle.initResult(), 0);
+  EXPECT_EQ(GetLastError(handle).code, 44u) << GetLastError(handle).text;
 }
 
 }  // namespace
