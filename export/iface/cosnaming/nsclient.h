@@ -35,7 +35,12 @@ NS_EXPORT void NS_ReleaseNameService(NSHandle* handle);
 NS_EXPORT int NS_TermNameService(NSHandle* handle);
 NS_EXPORT bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object);
 NS_EXPORT int NS_Reconnect(NSHandle handle, const char16_t* serverKey);
+// The last error's code and text, the text cut to `size` units (nothing is
+// written for a size below 1).
 NS_EXPORT int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size);
+// The server / cluster name of the connection. False with code 21, the
+// buffer untouched, when the name and its terminator do not fit (always
+// for size 0); false without a code for a null buffer or a negative size.
 NS_EXPORT bool NS_GetCMSName(NSHandle handle, char16_t* buffer, int size);
 NS_EXPORT bool NS_GetClusterName(NSHandle handle, char16_t* buffer, int size);
 NS_EXPORT void NS_PrintNameServerContent(void);
