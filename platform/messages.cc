@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -101,8 +102,16 @@ std::mutex& SyslogMutex() {
   static std::mutex* m = new std::mutex;
   return *m;
 }
-int g_syslogFd = -1;                       // guarded by SyslogMutex()
-std::string* g_syslogPath = new std::string("/dev/log");  // guarded by SyslogMutex()
+int g_syslogFd = -1;                   // guarded by SyslogMutex()
+std::string* g_syslogPath = nullptr;  // guarded by SyslogMutex(); null: not chosen yet
+
+// The log daemon's socket: $NSCLIENT_SYSLOG_SOCKET when set and not empty
+// (read at the first entry, so that a test process can point it away from
+// the host's log), else /dev/log.
+std::string DefaultSyslogPath() {
+  const char* path = std::getenv("NSCLIENT_SYSLOG_SOCKET");
+  return path != nullptr && *path != '\0' ? std::string(path) : std::string("/dev/log");
+}
 
 // Sends one datagram to the local log daemon; never blocks.
 void SendToSyslog(int severity, const std::string& message) {
@@ -127,6 +136,7 @@ void SendToSyslog(int severity, const std::string& message) {
       struct sockaddr_un addr;
       std::memset(&addr, 0, sizeof addr);
       addr.sun_family = AF_UNIX;
+      if (g_syslogPath == nullptr) g_syslogPath = new std::string(DefaultSyslogPath());
       std::strncpy(addr.sun_path, g_syslogPath->c_str(), sizeof addr.sun_path - 1);
       if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
@@ -185,7 +195,11 @@ void SLog(int level, int category, unsigned id, const std::vector<SWCharString>&
 
 void SetSLogSocketPath(const std::string& path) {
   std::lock_guard<std::mutex> guard(SyslogMutex());
-  *g_syslogPath = path.empty() ? std::string("/dev/log") : path;
+  const std::string chosen = path.empty() ? DefaultSyslogPath() : path;
+  if (g_syslogPath == nullptr)
+    g_syslogPath = new std::string(chosen);
+  else
+    *g_syslogPath = chosen;
   if (g_syslogFd >= 0) close(g_syslogFd);
   g_syslogFd = -1;
 }

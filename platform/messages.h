@@ -27,7 +27,7 @@ void Terminate();
 // Writes one system log entry made of the text of message `id` with up to
 // ten strings filling "%1".."%10" (level 0 error, 1 warning, 2 notice, more
 // info; facility user, tag "nsclient"). It speaks the syslog protocol to
-// /dev/log over a non-blocking datagram socket: without a log daemon, or
+// /dev/log ($NSCLIENT_SYSLOG_SOCKET when set) over a non-blocking datagram socket: without a log daemon, or
 // with one that does not keep up, the entry is dropped and the call never
 // blocks. The entry is also traced at level 1 and given to the sink.
 void SLog(int level, int category, unsigned id, const std::vector<SWCharString>& strings = {});
@@ -35,7 +35,8 @@ void SLog(int level, int category, unsigned id, const std::vector<SWCharString>&
 // Test hook: receives every SLog entry (level, category, id, strings).
 using SLogSink = std::function<void(int, int, unsigned, const std::vector<SWCharString>&)>;
 void SetSLogSink(SLogSink sink);
-// Test hook: the datagram socket that SLog writes to (empty: /dev/log).
+// Test hook: the datagram socket that SLog writes to (empty: the default,
+// $NSCLIENT_SYSLOG_SOCKET when set, else /dev/log).
 void SetSLogSocketPath(const std::string& path);
 
 #endif

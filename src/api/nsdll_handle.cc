@@ -91,7 +91,7 @@ int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size)
 namespace {
 
 // Copies `name` into the caller's buffer, or records code 21 when it does
-// not fit with its terminator.
+// not fit with its terminator (so a size of 0 always gives code 21).
 bool CopyName(NSHandle handle, const SWCharString& name, char16_t* buffer, int size) {
   if (static_cast<long long>(name.length()) >= size) {
     handle->SetError(NSERR_BUFFER_TOO_SMALL);
@@ -105,12 +105,10 @@ bool CopyName(NSHandle handle, const SWCharString& name, char16_t* buffer, int s
 
 bool NS_GetCMSName(NSHandle handle, char16_t* buffer, int size) {
   if (handle == nullptr || buffer == nullptr || size < 0) return false;
-  if (size == 0) return true;
   return CopyName(handle, handle->GetLastConnection(), buffer, size);
 }
 
 bool NS_GetClusterName(NSHandle handle, char16_t* buffer, int size) {
   if (handle == nullptr || buffer == nullptr || size < 0) return false;
-  if (size == 0) return true;
   return CopyName(handle, handle->GetClusterName(), buffer, size);
 }

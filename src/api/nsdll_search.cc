@@ -64,8 +64,8 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
     bool ok = !CORBA::is_nil(start) && handle->Search(start._retn(), patternPath, found);
     if (!ok && !CallBudget::Expired() && handle->NeedsReconnect() &&
         handle->DoConnection(nullptr)) {
-      // The second attempt starts afresh: nothing of the first one's
-      // partial results is kept.
+      // The second attempt starts from an empty list: what the first one
+      // found before it failed would otherwise be reported twice.
       delete found;
       found = nullptr;
       start = handle->Resolve(contextPath);

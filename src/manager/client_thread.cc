@@ -221,7 +221,9 @@ bool CNSClientManager::UnregisterSubtree(NameObjNode* node, const NamePath& pare
   bool ok = true;
   for (NameObjNode* child : ChildrenOf(*this, node)) {
     ManagerLock lock(m_mutex);
-    if (child == nullptr || child->m_unregistered) continue;
+    // A name unregistered before is skipped, unless its unbind never got
+    // through.
+    if (child == nullptr || (child->m_unregistered && !child->m_unbindPending)) continue;
     if (ShouldStopWalk()) return false;
     const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_children.empty())

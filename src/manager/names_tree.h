@@ -30,6 +30,9 @@ class NameObjNode {
 
   bool m_unregistered = false;
   bool m_replay = false;
+  // Set while the unbind of an unregistered name has not been confirmed by
+  // the server: a later UnregisterAll sends it again.
+  bool m_unbindPending = false;
   NamePath m_name;  // this node's component (id and kind)
   CORBA::Object_ptr m_object;
   std::vector<NameObjNode*> m_children;  // owned, insertion order

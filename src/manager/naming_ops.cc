@@ -10,6 +10,7 @@ bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name)
   if (CORBA::is_nil(root)) return false;
   const NamePath fullPath = Joined(context, name);
   ClearError();
+  NameObjNode* pending = nullptr;  // nodes live until Term
   const char* step = "narrow naming context";
   Recorded(kFunction, step, [&] {
     CosNaming::NamingContext_var nc =
@@ -18,10 +19,16 @@ bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name)
     CosNaming::Name cosName;
     ToCosNamingName(fullPath, cosName);
     UpdateNamesObjectTree(NamePath(), fullPath, CORBA::Object::_nil(), true, true);
+    if (m_namesObjTree != nullptr) pending = NameObjNode::FindPath(m_namesObjTree, fullPath);
+    if (pending != nullptr) pending->m_unbindPending = true;
     step = "unbind";
     nc->unbind(cosName);
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  // Unbound now, or not bound at all: nothing is left to send.
+  const uint32_t code = GetLastErrorCode();
+  if (pending != nullptr && (code == NSERR_NONE || code == NSERR_NOT_FOUND))
+    pending->m_unbindPending = false;
+  return code == NSERR_NONE;
 }
 
 bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,

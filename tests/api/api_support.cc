@@ -11,32 +11,6 @@
 
 namespace apitest {
 
-namespace {
-
-// Every test process keeps its cluster cache in a directory of its own,
-// never in the user's cache.
-class CacheEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char dir[] = "/tmp/nsclient-api-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return;
-    m_dir = dir;
-    setenv("NSCLIENT_CLUSTER_CACHE", (m_dir + "/clusters").c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_dir.empty()) return;
-    std::string command = "rm -rf '" + m_dir + "'";
-    if (system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", m_dir.c_str());
-  }
-
- private:
-  std::string m_dir;
-};
-::testing::Environment* const g_cacheEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
-
-}  // namespace
-
 std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string Ascii(const std::u16string& text) {

@@ -3,9 +3,11 @@
 // counting of handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -106,14 +108,19 @@ TEST(Handles, DuplicateReleaseTerminate) {
   EXPECT_EQ(NS_TermNameService(&none), 1);
 }
 
-TEST(Handles, ABackgroundThreadKeepsReleasedHandlesAlive) {
+// Terminating a handle stops its background thread at once, although the
+// thread sleeps a minute between its checks: NS_TermNameService, given the
+// handle's only reference, returns well within that minute.
+TEST(Handles, TerminateStopsTheBackgroundThreadAtOnce) {
   nstest::OmniNames server;
   NSHandle handle = nullptr;
   ASSERT_EQ(NS_InitNameService(OrbRef(), &handle, IorKey(server).c_str(), true), 1);
-  NSHandle copy = NS_DuplicateNameService(handle);
-  NS_ReleaseNameService(&handle);
-  // Terminating stops the thread at once although it sleeps a minute.
-  EXPECT_EQ(NS_TermNameService(&copy), 1);
+  std::future<int> term =
+      std::async(std::launch::async, [&handle] { return NS_TermNameService(&handle); });
+  ASSERT_EQ(term.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "NS_TermNameService waited for the thread's sleep";
+  EXPECT_EQ(term.get(), 1);
+  EXPECT_EQ(handle, nullptr);
 }
 
 TEST(Handles, NullHandlesFailEverywhere) {
@@ -149,30 +156,6 @@ TEST(Status, CheckValidity) {
   EXPECT_FALSE(NS_CheckValidity(handle, missing._retn()));
 }
 
-TEST(Status, LastErrorTextIsCutToTheBuffer) {
-  nstest::OmniNames server;
-  Handle handle(IorKey(server));
-  NCKey missing = Key("No.Such.Name");
-  EXPECT_EQ(NS_Unregister(handle, &EmptyKey(), &missing), 0);
-  const LastError full = GetLastError(handle);
-  EXPECT_EQ(full.code, 37u);
-  char16_t small[6];
-  uint32_t code = 0;
-  EXPECT_EQ(NS_GetLastError(handle, &code, small, 6), 1);
-  EXPECT_EQ(code, 37u);
-  EXPECT_EQ(Ascii(small), full.text.substr(0, 5));
-  // Reading does not change the record; a zero or negative size writes
-  // nothing.
-  small[0] = u'x';
-  EXPECT_EQ(NS_GetLastError(handle, &code, small, 0), 1);
-  EXPECT_EQ(NS_GetLastError(handle, &code, small, -3), 1);
-  EXPECT_EQ(small[0], u'x');
-  EXPECT_FALSE(NS_GetCMSName(handle, small, -1));
-  EXPECT_FALSE(NS_GetClusterName(handle, small, -1));
-  EXPECT_EQ(small[0], u'x');
-  EXPECT_EQ(GetLastError(handle).code, 37u);
-}
-
 TEST(Status, ServerAndClusterNamesThroughTheFactory) {
   auto cluster = nstest::StartNsCluster("prod", 2);
   const std::string member = "127.0.0.1:" + std::to_string(cluster[0]->port());
@@ -185,21 +168,91 @@ TEST(Status, ServerAndClusterNamesThroughTheFactory) {
   EXPECT_NE(cms.find(":" + std::to_string(cluster[0]->port())), std::string::npos) << cms;
   ASSERT_TRUE(NS_GetClusterName(handle, buffer, 128));
   EXPECT_EQ(Ascii(buffer), "@prod");
-
-  // Exactly size - 1 characters fit; size characters do not.
-  const int size = static_cast<int>(cms.size()) + 1;
-  EXPECT_TRUE(NS_GetCMSName(handle, buffer, size));
-  EXPECT_EQ(Ascii(buffer), cms);
-  buffer[0] = u'#';
-  EXPECT_FALSE(NS_GetCMSName(handle, buffer, size - 1));
-  EXPECT_EQ(buffer[0], u'#');
-  EXPECT_EQ(GetLastError(handle).code, 21u);
-  EXPECT_FALSE(NS_GetClusterName(handle, buffer, 5));  // "@prod" needs 6
-  EXPECT_EQ(GetLastError(handle).code, 21u);
-  // Size 0 succeeds and writes nothing; a null buffer fails.
-  EXPECT_TRUE(NS_GetCMSName(handle, buffer, 0));
-  EXPECT_EQ(buffer[0], u'#');
   EXPECT_FALSE(NS_GetCMSName(handle, nullptr, 10));
+  EXPECT_FALSE(NS_GetClusterName(handle, nullptr, 10));
+}
+
+// Every buffer size of the three text queries, against a handle connected
+// through a factory (server and cluster names known) whose error record
+// holds code 37 before each call. A buffer that is too small for a name,
+// size 0 included, gives false with code 21 and is left alone; a negative
+// size fails without touching the record. The error text is cut to any
+// buffer and nothing is written for a size below 1.
+TEST(Status, BufferSizes) {
+  auto cluster = nstest::StartNsCluster("prod", 1);
+  Handle handle(U16("127.0.0.1:" + std::to_string(cluster[0]->port())));
+  ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+  NCKey missing = Key("No.Such.Name");
+  auto recordNotFound = [&] {
+    ASSERT_EQ(NS_Unregister(handle, &EmptyKey(), &missing), 0);
+    ASSERT_EQ(GetLastError(handle).code, 37u);
+  };
+  recordNotFound();
+  const std::string text = GetLastError(handle).text;
+  char16_t name[128];
+  ASSERT_TRUE(NS_GetCMSName(handle, name, 128));
+  const std::string cms = Ascii(name);
+  const int cmsSize = static_cast<int>(cms.size()) + 1;
+  const int textSize = static_cast<int>(text.size()) + 1;
+
+  enum Function { kLastError, kCmsName, kClusterName };
+  struct Case {
+    Function function;
+    int size;
+    bool result;
+    const char* written;  // nullptr: the buffer is untouched
+    uint32_t code;        // the error record afterwards
+  };
+  const std::string textCut = text.substr(0, 5);
+  const Case cases[] = {
+      {kLastError, textSize, true, text.c_str(), 37},
+      {kLastError, 6, true, textCut.c_str(), 37},
+      {kLastError, 1, true, "", 37},
+      {kLastError, 0, true, nullptr, 37},
+      {kLastError, -3, true, nullptr, 37},
+      {kCmsName, cmsSize, true, cms.c_str(), 37},
+      {kCmsName, cmsSize - 1, false, nullptr, 21},
+      {kCmsName, 1, false, nullptr, 21},
+      {kCmsName, 0, false, nullptr, 21},
+      {kCmsName, -1, false, nullptr, 37},
+      {kClusterName, 6, true, "@prod", 37},
+      {kClusterName, 5, false, nullptr, 21},
+      {kClusterName, 0, false, nullptr, 21},
+      {kClusterName, -1, false, nullptr, 37},
+  };
+  const char* const names[] = {"NS_GetLastError", "NS_GetCMSName", "NS_GetClusterName"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(names[c.function]) + " size " + std::to_string(c.size));
+    recordNotFound();
+    char16_t buffer[128];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    uint32_t code = 0;
+    bool result = false;
+    switch (c.function) {
+      case kLastError:
+        result = NS_GetLastError(handle, &code, buffer, c.size) == 1;
+        EXPECT_EQ(code, 37u);
+        break;
+      case kCmsName:
+        result = NS_GetCMSName(handle, buffer, c.size);
+        break;
+      case kClusterName:
+        result = NS_GetClusterName(handle, buffer, c.size);
+        break;
+    }
+    EXPECT_EQ(result, c.result);
+    if (c.written == nullptr) {
+      EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](char16_t u) {
+        return u == u'#';
+      })) << "buffer written";
+    } else {
+      EXPECT_EQ(Ascii(buffer), c.written);
+      // Nothing beyond the given size.
+      EXPECT_TRUE(std::all_of(buffer + std::max(c.size, 0), std::end(buffer),
+                              [](char16_t u) { return u == u'#'; }));
+    }
+    EXPECT_EQ(GetLastError(handle).code, c.code);
+  }
 }
 
 TEST(Status, NamesAreEmptyWithoutAFactoryConnection) {
@@ -363,6 +416,7 @@ TEST(Cluster, WrongClusterIsRefused) {
   nstest::NsServer impostor(options);
   Handle handle(u"@prod");
   EXPECT_EQ(handle.initResult(), 0);
+  EXPECT_EQ(GetLastError(handle).code, 44u) << GetLastError(handle).text;
 }
 
 }  // namespace

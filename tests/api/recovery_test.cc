@@ -362,7 +362,9 @@ TEST(Recovery, KeysThatNameNoServerOrCannotBeReachedFail) {
     ASSERT_EQ(handle.initResult(), 1);
     EXPECT_EQ(NS_Reconnect(handle, c.key.c_str()), 0);
     const uint32_t code = GetLastError(handle).code;
-    if (c.code != 0) EXPECT_EQ(code, c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(code, c.code);
+    }
     EXPECT_NE(code, 0u);
     NCKey name = Key("AfterBadKey");
     EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), c.keepsConnection ? 1 : 0);

@@ -84,7 +84,9 @@ Found Find(NSHandle handle, const std::string& context, const std::string& id,
     if (CORBA::is_nil(items[i].object)) found.allObjectsSet = false;
   }
   std::sort(found.items.begin(), found.items.end());
-  if (count == 0) EXPECT_EQ(items, nullptr);
+  if (count == 0) {
+    EXPECT_EQ(items, nullptr);
+  }
   EXPECT_EQ(NS_Release(&items), 1);
   EXPECT_EQ(items, nullptr);
   return found;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "manager.h"
 #include "messages.h"
 #include "nstest/orb.h"
+#include "nstest/servers.h"
 #include "trace.h"
 
 namespace {
@@ -174,7 +177,11 @@ TEST(ManagerLifetime, ARunningThreadKeepsTheManagerUntilTerm) {
   EXPECT_EQ(m->release(), 1);  // the thread's reference remains
   EXPECT_FALSE(destroyed);
   m->addRef();
-  m->Term();  // stops the thread at once, although its interval is a minute
+  // Term stops the thread at once, well within its interval of a minute.
+  std::future<bool> term = std::async(std::launch::async, [m] { return m->Term(); });
+  ASSERT_EQ(term.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "Term waited for the thread's sleep";
+  EXPECT_TRUE(term.get());
   EXPECT_FALSE(m->HasThread());
   EXPECT_EQ(m->release(), 0);
   EXPECT_TRUE(destroyed);
@@ -225,10 +232,12 @@ TEST_F(ManagerFixture, ANewKeyIsNormalisedAndResetsTheClusterRecord) {
   info.m_clusterName = u"@old";
   info.m_ActiveMembers.insert(SWCharStringCI(u"a:1"));
   // localhost canonicalises to a name that resolves; the port is kept.
-  EXPECT_FALSE(manager->DoConnection(u"localhost:6400"));
+  // Nothing listens on the port, so the connection fails.
+  const std::string port = ":" + std::to_string(nstest::FreeLoopbackPort());
+  EXPECT_FALSE(manager->DoConnection(SWCharString::fromUtf8("localhost" + port).c_str()));
   EXPECT_EQ(manager->m_keyType, uint32_t{NSKEY_SERVER});
-  EXPECT_TRUE(manager->m_serverKey.str().size() > 5);
-  EXPECT_EQ(manager->m_serverKey.right(5), SWCharString(u":6400"));
+  EXPECT_TRUE(manager->m_serverKey.length() > port.size());
+  EXPECT_EQ(manager->m_serverKey.right(port.size()), SWCharString::fromUtf8(port));
   EXPECT_TRUE(info.m_clusterName.isEmpty());
   EXPECT_TRUE(info.m_ActiveMembers.empty());
 }

@@ -1,10 +1,10 @@
 // Naming paths: reading NCKey records, joining and cutting paths, the
 // CosNaming conversion with the object-binding suffix, and result records.
 #include "namepath.h"
-#include "nstest/orb.h"
 
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "env.h"
+#include "manager.h"
 #include "nskey.h"
+#include "nstest/orb.h"
+#include "nstest/servers.h"
 #include "trace.h"
 
 namespace {
@@ -272,20 +275,44 @@ TEST(AppendObjectSuffix, AddsProcessIdAndNodeAuthId) {
   ExpectName(empty, {{"5", ""}, {"emptynodeid", ""}});
 }
 
-TEST(AppendObjectSuffix, NodeAuthIdFromTheEnvironment) {
+// Register and Reregister read QVNNODEAUTHID at every registration and
+// bind the object under it as the last name component.
+TEST(AppendObjectSuffix, NodeAuthIdIsReadAtEveryRegistration) {
+  nstest::NsServer server;
+  auto* m = new CNSClientManager(CORBA::ORB::_duplicate(nstest::TestOrb()), false);
+  std::unique_ptr<CNSClientManager, void (*)(CNSClientManager*)> owner(
+      m, [](CNSClientManager* p) { p->release(); });
+  const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
+  ASSERT_TRUE(m->DoConnection(SWCharString::fromUtf8(key).c_str()));
+  CosNaming::NamingContext_var root = server.Root();
+  CORBA::Object_var object = root->new_context();
+  const std::string pid = std::to_string(getpid());
   struct Case {
     const char* value;  // nullptr: unset
     const char* expected;
-  } cases[] = {{nullptr, "emptynodeid"}, {"", "emptynodeid"}, {"auth-42", "auth-42"}};
+    bool reregister;
+  } cases[] = {
+      {nullptr, "emptynodeid", false}, {"", "emptynodeid", false},
+      {"auth-42", "auth-42", false},   {"auth-43", "auth-43", true},
+      {nullptr, "emptynodeid", true},
+  };
+  int n = 0;
   for (const Case& c : cases) {
+    const std::string name = "Alpha" + std::to_string(n++);
+    SCOPED_TRACE(name);
     if (c.value == nullptr) {
       unsetenv("QVNNODEAUTHID");
     } else {
       setenv("QVNNODEAUTHID", c.value, 1);
     }
-    CosNaming::Name name;
-    AppendObjectSuffix(name, 1, SEnv::GetEnv("QVNNODEAUTHID"));
-    ExpectName(name, {{"1", ""}, {c.expected, ""}});
+    const NamePath context(u"Servers", u"");
+    const NamePath leaf(SWCharString::fromUtf8(name), u"svc");
+    ASSERT_TRUE(c.reregister ? m->Reregister(context, leaf, object, false)
+                             : m->Register(context, leaf, object, false))
+        << m->GetLastErrorText().toUtf8();
+    CORBA::Object_var bound;
+    EXPECT_NO_THROW(bound = root->resolve(
+                        nstest::ParseName("Servers/" + name + ".svc/" + pid + "/" + c.expected)));
   }
   unsetenv("QVNNODEAUTHID");
 }

@@ -9,9 +9,11 @@
 
 #include "client_thread.h"
 #include "env.h"
+#include "factorymgr.h"
 #include "manager.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
+#include "serverid.h"
 #include "settings.h"
 #include "trace.h"
 
@@ -270,6 +272,50 @@ TEST(Settings, ReadFromTheEnvironmentWithDefaults) {
   EXPECT_EQ(ClientSettings::FromEnvironment().verifyIntervalMs, 1500u);
   unsetenv("NSCLIENT_CHECK_INTERVAL_MS");
   unsetenv("NSCLIENT_VERIFY_INTERVAL_MS");
+}
+
+// The connection check reads the cluster of the servers registered in the
+// name server from the first entry below the server registry path: the
+// text between that path and the machine name, with "@" in front.
+TEST(ClusterServers, ClusterNameOfTheFirstRegisteredServer) {
+  nstest::OmniNames server;
+  CosNaming::NamingContext_var root = server.Root();
+  CosNaming::Name path;
+  for (const char* id : {"TEV", "Platform", "Registry", "Servers", "ZEZServer"}) {
+    path.length(path.length() + 1);
+    path[path.length() - 1].id = id;
+    path[path.length() - 1].kind = "";
+    CosNaming::NamingContext_var created = root->bind_new_context(path);
+  }
+  ManagerPtr m(Connect(server));
+  struct Case {
+    const char16_t* cluster;  // as a server registers with it
+    const char16_t* host;
+    int port;
+    const char16_t* expected;
+  } cases[] = {
+      {u"", u"127.0.0.1", 2809, u""},
+      {u"prod", u"127.0.0.1", 2809, u"@prod"},
+      {u"@prod", u"srv1", 6400, u"@prod"},
+      {u"x@y", u"host", 1, u"@x@y"},
+      {u"c", u"::1", 1, u"@c"},
+  };
+  for (const Case& c : cases) {
+    // The entry as a server binds it: the last name of its registration id.
+    const STEVServerIDString id =
+        STEVServerIDString::ForRegistration(TEV_ZEZServer, c.cluster, c.host, c.port);
+    const std::string name = id.getNameAt(id.getNNames() - 1).toUtf8();
+    SCOPED_TRACE(name);
+    CosNaming::Name entry = path;
+    entry.length(entry.length() + 1);
+    entry[entry.length() - 1].id = name.c_str();
+    entry[entry.length() - 1].kind = "ZEZServer";
+    root->bind(entry, root);
+    SWCharString cluster;
+    EXPECT_TRUE(m->QueryClusterServers(cluster));
+    EXPECT_EQ(cluster.str(), std::u16string(c.expected));
+    root->unbind(entry);
+  }
 }
 
 }  // namespace

@@ -1,20 +1,24 @@
 // The on-disk cluster cache: lookups, quoting, permissions, damage and
 // concurrent writers in separate processes.
-#include <gtest/gtest.h>
+#include "clustercache.h"
+
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "clustercache.h"
 #include "socket.h"
 #include "trace.h"
 
@@ -159,8 +163,9 @@ TEST_F(ClusterCacheTest, OwnerOnlyPermissions) {
 }
 
 TEST_F(ClusterCacheTest, AnyNameSurvivesTheRoundTrip) {
-  const std::vector<std::u16string> names = {u"semi;colon:1", u"tab\tname", u"new\nline", u"back\\slash",
-                                             u"\"quoted\"", u"\u00e9\U0001F600", u"plain:2809"};
+  const std::vector<std::u16string> names = {u"semi;colon:1", u"tab\tname",  u"new\nline",
+                                             u"back\\slash",  u"\"quoted\"", u"\u00e9\U0001F600",
+                                             u"plain:2809"};
   SISet<SWCharStringCI> set;
   for (const auto& n : names) set.insert(SWCharStringCI(n));
   SWCharString list;
@@ -178,7 +183,8 @@ TEST_F(ClusterCacheTest, AnyNameSurvivesTheRoundTrip) {
   for (const auto& n : set) want.push_back(n.str());
   EXPECT_EQ(got, want);
   for (const auto& n : names) {
-    ASSERT_TRUE(cache.GetCachedMembers(SWCharStringCI(n), cluster, back)) << SWCharString(n).toUtf8();
+    ASSERT_TRUE(cache.GetCachedMembers(SWCharStringCI(n), cluster, back))
+        << SWCharString(n).toUtf8();
     EXPECT_EQ(cluster.str(), clusterName);
   }
   // The file stays one header plus one line per cluster.
@@ -201,7 +207,8 @@ TEST_F(ClusterCacheTest, NameInSeveralClustersThrows) {
   ASSERT_TRUE(cache.UpdateCache(u"@one", ListOf({u"shared:1", u"a:1"}), true));
   ASSERT_TRUE(cache.UpdateCache(u"@two", ListOf({u"SHARED:1", u"b:1"}), true));
   SWCharString cluster, list;
-  EXPECT_THROW(cache.GetCachedMembers(SWCharStringCI(u"shared:1"), cluster, list), MultiClusterException);
+  EXPECT_THROW(cache.GetCachedMembers(SWCharStringCI(u"shared:1"), cluster, list),
+               MultiClusterException);
   EXPECT_TRUE(cache.GetCachedMembers(SWCharStringCI(u"a:1"), cluster, list));
   EXPECT_EQ(cluster.str(), u"@one");
   // A cluster name is never ambiguous.
@@ -257,7 +264,8 @@ TEST_F(ClusterCacheTest, ConcurrentWritersInTwoProcesses) {
     for (int round = 0; round < kRounds; ++round) {
       for (int c = 0; c < kClusters; ++c) {
         const std::string name = std::string("@") + tag + std::to_string(c);
-        const std::string member = std::string(1, tag) + std::to_string(c) + "-r" + std::to_string(round) + ":1";
+        const std::string member =
+            std::string(1, tag) + std::to_string(c) + "-r" + std::to_string(round) + ":1";
         SISet<SWCharStringCI> set;
         set.insert(SWCharString::fromUtf8(member));
         set.insert(SWCharString::fromUtf8(std::string("fixed;") + tag + std::to_string(c)));
@@ -283,7 +291,18 @@ TEST_F(ClusterCacheTest, ConcurrentWritersInTwoProcesses) {
   CAPSClusterCacheManager reader(m_path);
   int running = static_cast<int>(children.size());
   std::vector<int> statuses;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (running > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      for (pid_t pid : children) {
+        if (pid <= 0) continue;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      SetTraceSink(TraceSink());
+      FAIL() << "the writers did not finish";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SWCharString cluster, list;
     reader.GetCachedMembers(SWCharStringCI(u"@a0"), cluster, list);
     for (pid_t& pid : children) {
@@ -321,7 +340,8 @@ TEST_F(ClusterCacheTest, ConcurrentWritersInTwoProcesses) {
       SWCharString cluster, list;
       const std::string name = std::string("@") + tag + std::to_string(c);
       ASSERT_TRUE(reader.GetCachedMembers(SWCharString::fromUtf8(name), cluster, list)) << name;
-      const std::string last = std::string(1, tag) + std::to_string(c) + "-r" + std::to_string(kRounds - 1) + ":1";
+      const std::string last =
+          std::string(1, tag) + std::to_string(c) + "-r" + std::to_string(kRounds - 1) + ":1";
       const auto members = Members(list);
       ASSERT_EQ(members.size(), 2u);
       EXPECT_TRUE(members[0] == SWCharString::fromUtf8(last).str() ||
@@ -333,7 +353,8 @@ TEST_F(ClusterCacheTest, ConcurrentWritersInTwoProcesses) {
   const std::string listing = m_dir + "/sub";
   int stray = 0;
   if (DIR* d = opendir(listing.c_str())) {
-    while (dirent* e = readdir(d)) stray += std::string(e->d_name).find(".tmp.") != std::string::npos;
+    while (dirent* e = readdir(d))
+      stray += std::string(e->d_name).find(".tmp.") != std::string::npos;
     closedir(d);
   }
   EXPECT_EQ(stray, 0);

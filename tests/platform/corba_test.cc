@@ -4,20 +4,22 @@
 // collocated, without marshalling, and prove nothing about wide strings).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <omniORB4/CORBA.h>
+#include <omniORB4/internal/orbParameters.h>
+#include <omniORB4/minorCode.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <omniORB4/CORBA.h>
-#include <omniORB4/internal/orbParameters.h>
-#include <omniORB4/minorCode.h>
-
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "corbaext.h"
 #include "factorymgr.h"
+#include "nstest/servers.h"
 #include "trace.h"
 
 namespace {
@@ -53,34 +55,46 @@ TEST(SocksExceptions, CaughtAsSystemExceptionAndIdentified) {
   delete copy;
   // Their repository ids are distinct.
   int size = 0;
-  EXPECT_STRNE(CORBA::SOCKS_SERVER()._NP_repoId(&size), CORBA::SOCKS_NEGOTIATION()._NP_repoId(&size));
+  EXPECT_STRNE(CORBA::SOCKS_SERVER()._NP_repoId(&size),
+               CORBA::SOCKS_NEGOTIATION()._NP_repoId(&size));
   // Default construction: no reason.
   EXPECT_STREQ(CORBA::SOCKS_SERVER().reason(), "");
 }
 
 TEST(GenericClientException, Reasons) {
-  EXPECT_EQ(GenericClientException(CORBA::TRANSIENT(0x535510f2, CORBA::COMPLETED_NO)).get_Reason().str(),
-            u"TRANSIENT (minor 0x535510f2, completed NO)");
-  EXPECT_EQ(GenericClientException(CORBA::COMM_FAILURE(0, CORBA::COMPLETED_MAYBE)).get_Reason().str(),
-            u"COMM_FAILURE (minor 0x0, completed MAYBE)");
-  EXPECT_EQ(GenericClientException(CORBA::OBJECT_NOT_EXIST(1, CORBA::COMPLETED_YES)).get_Reason().str(),
-            u"OBJECT_NOT_EXIST (minor 0x1, completed YES)");
-  EXPECT_EQ(GenericClientException(CORBA::SOCKS_SERVER("refused", 2, CORBA::COMPLETED_NO)).get_Reason().str(),
+  EXPECT_EQ(
+      GenericClientException(CORBA::TRANSIENT(0x535510f2, CORBA::COMPLETED_NO)).get_Reason().str(),
+      u"TRANSIENT (minor 0x535510f2, completed NO)");
+  EXPECT_EQ(
+      GenericClientException(CORBA::COMM_FAILURE(0, CORBA::COMPLETED_MAYBE)).get_Reason().str(),
+      u"COMM_FAILURE (minor 0x0, completed MAYBE)");
+  EXPECT_EQ(
+      GenericClientException(CORBA::OBJECT_NOT_EXIST(1, CORBA::COMPLETED_YES)).get_Reason().str(),
+      u"OBJECT_NOT_EXIST (minor 0x1, completed YES)");
+  EXPECT_EQ(GenericClientException(CORBA::SOCKS_SERVER("refused", 2, CORBA::COMPLETED_NO))
+                .get_Reason()
+                .str(),
             u"SOCKS_SERVER (minor 0x2, completed NO): refused");
-  EXPECT_EQ(GenericClientException(CORBA::SOCKS_NEGOTIATION("\xc3\xa9", 0, CORBA::COMPLETED_NO)).get_Reason().str(),
+  EXPECT_EQ(GenericClientException(CORBA::SOCKS_NEGOTIATION("\xc3\xa9", 0, CORBA::COMPLETED_NO))
+                .get_Reason()
+                .str(),
             u"SOCKS_NEGOTIATION (minor 0x0, completed NO): \u00e9");
   // Without a reason text a SOCKS failure has an empty reason.
   EXPECT_TRUE(GenericClientException(CORBA::SOCKS_SERVER()).get_Reason().isEmpty());
-  EXPECT_TRUE(GenericClientException(CORBA::SOCKS_NEGOTIATION("", 5, CORBA::COMPLETED_NO)).get_Reason().isEmpty());
+  EXPECT_TRUE(GenericClientException(CORBA::SOCKS_NEGOTIATION("", 5, CORBA::COMPLETED_NO))
+                  .get_Reason()
+                  .isEmpty());
   // Through the base class.
   const CORBA::SystemException& base = CORBA::SOCKS_SERVER("x", 0, CORBA::COMPLETED_NO);
-  EXPECT_EQ(GenericClientException(base).get_Reason().str(), u"SOCKS_SERVER (minor 0x0, completed NO): x");
+  EXPECT_EQ(GenericClientException(base).get_Reason().str(),
+            u"SOCKS_SERVER (minor 0x0, completed NO): x");
 }
 
 // ------------------------------------------------------------ wide strings
 
 TEST(CorbaWString, UnitsAsOmniORBExpectsThem) {
-  const std::u16string cases[] = {u"", u"abc", u"\u00e9\u65e5", u"\U0001F600x\U00010000", u"\uFFFF"};
+  const std::u16string cases[] = {u"", u"abc", u"\u00e9\u65e5", u"\U0001F600x\U00010000",
+                                  u"\uFFFF"};
   for (const auto& c : cases) {
     CORBA::WString_var w = ToCorbaWString(c);
     EXPECT_EQ(FromCorbaWString(w.in()).str(), c);
@@ -116,7 +130,8 @@ class TestFactory : public POA_ImplServ::TEVSFactory {
     ImplServ::TEVSFactory::connection_failure failure;
     failure.errNum = 1;
     failure.severity = TEV::sev_error;
-    failure.reason = ToCorbaWString(SWCharString(u"got [") + type + SWCharString(u"] [") + a + SWCharString(u"]"));
+    failure.reason = ToCorbaWString(SWCharString(u"got [") + type + SWCharString(u"] [") + a +
+                                    SWCharString(u"]"));
     throw failure;
   }
   CORBA::WChar* versionInfo() override { return ToCorbaWString(u"version \u00e9\U0001F600"); }
@@ -125,7 +140,9 @@ class TestFactory : public POA_ImplServ::TEVSFactory {
   CORBA::Float getTEVSchema() override { return 1.0f; }
   CORBA::Boolean isServerReady() override { return true; }
   CORBA::Boolean isServerShutdownPending() override { return false; }
-  CORBA::Object_ptr newBrowser(const CORBA::WChar*, const CORBA::WChar*) override { return CORBA::Object::_nil(); }
+  CORBA::Object_ptr newBrowser(const CORBA::WChar*, const CORBA::WChar*) override {
+    return CORBA::Object::_nil();
+  }
   void killServer(CORBA::UShort) override {}
   CORBA::Boolean isShareable() override { return true; }
   CORBA::Boolean isTerminateOnIdle() override { return false; }
@@ -133,23 +150,30 @@ class TestFactory : public POA_ImplServ::TEVSFactory {
   CORBA::Long currentConnects() override { return 0; }
   CORBA::WStringSeq* getServices() override { return new CORBA::WStringSeq; }
   CORBA::Float getServiceSchema(const CORBA::WChar*) override { return 1.0f; }
-  ImplServ::TEVSFactory::SeqObjects* newServices(const CORBA::WStringSeq&, const CORBA::WStringSeq&) override {
+  ImplServ::TEVSFactory::SeqObjects* newServices(const CORBA::WStringSeq&,
+                                                 const CORBA::WStringSeq&) override {
     return new ImplServ::TEVSFactory::SeqObjects;
   }
 };
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<struct sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+// Saves omniORB's process-wide default code sets and puts them back when
+// the scope ends, whatever the test's outcome.
+class CodeSetGuard {
+ public:
+  CodeSetGuard()
+      : m_char(omni::orbParameters::defaultCharCodeSet),
+        m_wchar(omni::orbParameters::defaultWCharCodeSet) {}
+  ~CodeSetGuard() {
+    omni::orbParameters::defaultCharCodeSet = m_char;
+    omni::orbParameters::defaultWCharCodeSet = m_wchar;
+  }
+  CodeSetGuard(const CodeSetGuard&) = delete;
+  CodeSetGuard& operator=(const CodeSetGuard&) = delete;
+
+ private:
+  omni::omniCodeSet::TCS_C* m_char;
+  omni::omniCodeSet::TCS_W* m_wchar;
+};
 
 // Child: serves a TestFactory under TEV_FactoryObjectKey at 127.0.0.1:port
 // with omniORB's default code sets; writes one byte to `ready` when up.
@@ -178,20 +202,29 @@ int FreePort() {
 class FactoryResolution : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The server is forked before this process starts its own ORB.
-    s_port = FreePort();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    s_child = fork();
-    ASSERT_GE(s_child, 0);
-    if (s_child == 0) {
+    // The server is forked before this process starts its own ORB. A port
+    // taken by another process meanwhile makes the child fail; then it is
+    // tried again on another port until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      s_port = nstest::FreeLoopbackPort();
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      s_child = fork();
+      ASSERT_GE(s_child, 0);
+      if (s_child == 0) {
+        close(fds[0]);
+        ServeFactory(s_port, fds[1]);
+      }
+      close(fds[1]);
+      char ok = 0;
+      const bool started = read(fds[0], &ok, 1) == 1;
       close(fds[0]);
-      ServeFactory(s_port, fds[1]);
+      if (started) break;
+      waitpid(s_child, nullptr, 0);
+      s_child = -1;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "factory server did not start";
     }
-    close(fds[1]);
-    char ok = 0;
-    ASSERT_EQ(read(fds[0], &ok, 1), 1) << "factory server did not start";
-    close(fds[0]);
 
     // The client ORB runs with omniORB's defaults (no code-set options),
     // only with a call time-out so that a failure cannot hang the test.
@@ -224,8 +257,7 @@ CORBA::ORB_ptr FactoryResolution::s_orb = CORBA::ORB::_nil();
 // through a corbaloc reference fails, which is why ResolveSocket sets them.
 // Defined first, so that it also runs first when the whole binary runs.
 TEST_F(FactoryResolution, WithoutDefaultCodeSetsWideCallsFail) {
-  omni::omniCodeSet::TCS_C* savedC = omni::orbParameters::defaultCharCodeSet;
-  omni::omniCodeSet::TCS_W* savedW = omni::orbParameters::defaultWCharCodeSet;
+  CodeSetGuard restore;
   omni::orbParameters::defaultCharCodeSet = nullptr;
   omni::orbParameters::defaultWCharCodeSet = nullptr;
   CORBA::Object_var object =
@@ -235,8 +267,6 @@ TEST_F(FactoryResolution, WithoutDefaultCodeSetsWideCallsFail) {
   CORBA::WString_var type = ToCorbaWString(TEV_NameService);
   CORBA::WString_var args = ToCorbaWString(kArgs);
   EXPECT_THROW(CORBA::Object_var(factory->newService(type.in(), args.in())), CORBA::INV_OBJREF);
-  omni::orbParameters::defaultCharCodeSet = savedC;
-  omni::orbParameters::defaultWCharCodeSet = savedW;
 }
 
 TEST_F(FactoryResolution, WideStringsWorkThroughACorbalocReference) {
@@ -273,10 +303,41 @@ TEST_F(FactoryResolution, WideStringsWorkThroughACorbalocReference) {
   }
 }
 
-TEST_F(FactoryResolution, CallerChosenCodeSetIsKept) {
-  // After the first call the default is set and is not replaced.
+TEST(DefaultCodeSets, CallerChosenCodeSetsAreKept) {
+  CodeSetGuard restore;
+  GIOP::Version v;
+  v.major = 1;
+  v.minor = 2;
+  omni::omniCodeSet::TCS_C* utf8 = omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_UTF_8, v);
+  omni::omniCodeSet::TCS_W* utf16 = omni::omniCodeSet::getTCS_W(omni::omniCodeSet::ID_UTF_16, v);
+  ASSERT_NE(utf8, nullptr);
+  ASSERT_NE(utf16, nullptr);
+  // UTF-16 is omniORB's only wide code set, so a caller's other choice is
+  // stood in for by an address that is not UTF-16's. Nothing uses it: no
+  // call is made before the guard puts the defaults back.
+  alignas(std::max_align_t) static unsigned char chosenWide[1];
+  auto* chosen = reinterpret_cast<omni::omniCodeSet::TCS_W*>(chosenWide);
+
+  // Both chosen by the caller: both kept.
+  omni::orbParameters::defaultCharCodeSet = utf8;
+  omni::orbParameters::defaultWCharCodeSet = chosen;
   EXPECT_TRUE(TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet());
+  EXPECT_EQ(omni::orbParameters::defaultCharCodeSet, utf8);
+  EXPECT_EQ(omni::orbParameters::defaultWCharCodeSet, chosen);
+
+  // Only the char set chosen: it is kept, the wide one becomes UTF-16.
+  omni::orbParameters::defaultWCharCodeSet = nullptr;
   EXPECT_TRUE(TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet());
+  EXPECT_EQ(omni::orbParameters::defaultCharCodeSet, utf8);
+  EXPECT_EQ(omni::orbParameters::defaultWCharCodeSet, utf16);
+
+  // Only the wide set chosen: it is kept, char becomes ISO-8859-1.
+  omni::orbParameters::defaultCharCodeSet = nullptr;
+  omni::orbParameters::defaultWCharCodeSet = chosen;
+  EXPECT_TRUE(TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet());
+  EXPECT_EQ(omni::orbParameters::defaultCharCodeSet,
+            omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_8859_1, v));
+  EXPECT_EQ(omni::orbParameters::defaultWCharCodeSet, chosen);
 }
 
 TEST_F(FactoryResolution, FailuresGiveFalseAndNil) {
@@ -287,7 +348,7 @@ TEST_F(FactoryResolution, FailuresGiveFalseAndNil) {
 
   // Nobody listens on this port.
   where.host = u"127.0.0.1";
-  where.port = static_cast<uint16_t>(FreePort());
+  where.port = static_cast<uint16_t>(nstest::FreeLoopbackPort());
   EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
   EXPECT_TRUE(CORBA::is_nil(factory.in()));
 
@@ -301,7 +362,8 @@ TEST_F(FactoryResolution, FailuresGiveFalseAndNil) {
   where.port = 0;
   EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, s_orb, factory.out()));
   where.port = static_cast<uint16_t>(s_port);
-  EXPECT_FALSE(TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, CORBA::ORB::_nil(), factory.out()));
+  EXPECT_FALSE(
+      TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, CORBA::ORB::_nil(), factory.out()));
   EXPECT_TRUE(CORBA::is_nil(factory.in()));
 
   // A proxy part fails clearly and never connects directly, even though
@@ -321,9 +383,12 @@ TEST(FactoryNames, ConstantsAndCorbaloc) {
   EXPECT_EQ(SWCharString(TEV_ZEZServer).str(), u"ZEZServer");
   EXPECT_STREQ(ZEZ_ServiceName, "zez-factory");
   EXPECT_STREQ(TEV_FactoryObjectKey, "TEVSFactory");
-  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"h.example", 2809), "corbaloc:iiop:1.2@h.example:2809/TEVSFactory");
-  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"::1", 1), "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
-  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"[::1]", 1), "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"h.example", 2809),
+            "corbaloc:iiop:1.2@h.example:2809/TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"::1", 1),
+            "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
+  EXPECT_EQ(TEVSSimpleFactoryMgr::FactoryCorbaloc(u"[::1]", 1),
+            "corbaloc:iiop:1.2@[::1]:1/TEVSFactory");
 }
 
 }  // namespace

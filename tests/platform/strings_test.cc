@@ -1,6 +1,5 @@
 // Strings, server-ID strings, wildcard queries and environment.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +19,8 @@ std::string U8(const SWCharString& s) { return s.toUtf8(); }
 // ---------------------------------------------------------------- strings
 
 TEST(SWCharString, Utf8RoundTrip) {
-  const std::vector<std::u16string> cases = {
-      u"", u"abc", u"\u00e9t\u00e9", u"\u65e5\u672c\u8a9e", u"\U0001F600 smile"};
+  const std::vector<std::u16string> cases = {u"", u"abc", u"\u00e9t\u00e9", u"\u65e5\u672c\u8a9e",
+                                             u"\U0001F600 smile"};
   for (const auto& c : cases) {
     SWCharString s(c);
     std::string narrow;
@@ -119,9 +118,10 @@ TEST(SWCharString, DecimalConversions) {
     bool ok;
     long long value;
   };
-  const Case cases[] = {{u"0", true, 0},       {u"123", true, 123},  {u"-7", true, -7}, {u"+7", true, 7},
-                        {u"", false, 0},       {u"-", false, 0},     {u"12a", false, 0}, {u" 1", false, 0},
-                        {u"99999999999999999999", false, 0}};
+  const Case cases[] = {
+      {u"0", true, 0},    {u"123", true, 123}, {u"-7", true, -7},
+      {u"+7", true, 7},   {u"", false, 0},     {u"-", false, 0},
+      {u"12a", false, 0}, {u" 1", false, 0},   {u"99999999999999999999", false, 0}};
   for (const auto& c : cases) {
     long long v = -999;
     EXPECT_EQ(SWCharStringConv::FromString(c.text, v), c.ok) << U8(c.text);
@@ -221,47 +221,41 @@ TEST(STEVServerIDString, ForServerKindHasFiveNames) {
 }
 
 TEST(STEVServerIDString, RegistrationNames) {
-  EXPECT_EQ(STEVServerIDString::RegistrationName(u"", u"127.0.0.1", 2809).str(), u"127\\.0\\.0\\.1:2809");
+  EXPECT_EQ(STEVServerIDString::RegistrationName(u"", u"127.0.0.1", 2809).str(),
+            u"127\\.0\\.0\\.1:2809");
   EXPECT_EQ(STEVServerIDString::RegistrationName(u"prod", u"host", 1).str(), u"prod@host:1");
   EXPECT_EQ(STEVServerIDString::RegistrationName(u"@prod", u"host", 1).str(), u"prod@host:1");
   EXPECT_EQ(STEVServerIDString::RegistrationName(u"", u"::1", 5).str(), u"[::1]:5");
-  const STEVServerIDString reg = STEVServerIDString::ForRegistration(u"ZEZServer", u"c1", u"h.example", 7);
+  const STEVServerIDString reg =
+      STEVServerIDString::ForRegistration(u"ZEZServer", u"c1", u"h.example", 7);
   EXPECT_EQ(reg.getNNames(), 6u);
   EXPECT_EQ(reg.getNameAt(5).str(), u"c1@h\\.example:7");
 }
 
-// getMachineName and the cluster-name computation of the connection check.
-SWCharString ClusterNameOf(const STEVServerIDString& id) {
-  SWCharString machine;
-  SIDPosition machinePos;
-  if (!id.getMachineName(machine, machinePos)) return SWCharString();
-  const SIDPosition pos5 = id.getNthNamePosition(5);
-  if (!pos5.isValid() || pos5 == machinePos) return SWCharString();
-  return SWCharString(u"@") +
-         id.mid(pos5.getCharIndex(), machinePos.getCharIndex() - pos5.getCharIndex() - 1);
-}
-
-TEST(STEVServerIDString, MachineNameAndClusterName) {
+// getMachineName on registration ids (the cluster name that the connection
+// check reads from them is tested against a name server, in the manager
+// tests).
+TEST(STEVServerIDString, MachineName) {
   struct Case {
     std::u16string cluster, host;
     int port;
-    std::u16string machine, clusterName;
+    std::u16string machine;
   };
   const Case cases[] = {
-      {u"", u"127.0.0.1", 2809, u"127.0.0.1:2809", u""},
-      {u"prod", u"127.0.0.1", 2809, u"127.0.0.1:2809", u"@prod"},
-      {u"@prod", u"srv1", 6400, u"srv1:6400", u"@prod"},
-      {u"c", u"::1", 1, u"[::1]:1", u"@c"},
-      {u"", u"host", 5, u"host:5", u""},
+      {u"", u"127.0.0.1", 2809, u"127.0.0.1:2809"},
+      {u"prod", u"127.0.0.1", 2809, u"127.0.0.1:2809"},
+      {u"@prod", u"srv1", 6400, u"srv1:6400"},
+      {u"c", u"::1", 1, u"[::1]:1"},
+      {u"", u"host", 5, u"host:5"},
   };
   for (const auto& c : cases) {
-    const STEVServerIDString id = STEVServerIDString::ForRegistration(u"ZEZServer", c.cluster, c.host, c.port);
+    const STEVServerIDString id =
+        STEVServerIDString::ForRegistration(u"ZEZServer", c.cluster, c.host, c.port);
     SWCharString machine;
     SIDPosition pos;
     ASSERT_TRUE(id.getMachineName(machine, pos));
     EXPECT_EQ(machine.str(), c.machine);
     EXPECT_TRUE(pos.isValid());
-    EXPECT_EQ(ClusterNameOf(id).str(), c.clusterName) << U8(id.text());
   }
 }
 
@@ -276,13 +270,10 @@ TEST(STEVServerIDString, MachineNameEdgeCases) {
   ASSERT_TRUE(id.getMachineName(machine, pos));
   EXPECT_EQ(machine.str(), u"host:1");
   EXPECT_EQ(pos.getCharIndex(), 14u);
-  EXPECT_EQ(ClusterNameOf(id).str(), u"@x@y");
 
-  // A text shorter than six names has no name 5: no cluster name.
   STEVServerIDString shortId(u"a.b.c@host:1");
   ASSERT_TRUE(shortId.getMachineName(machine, pos));
   EXPECT_EQ(machine.str(), u"host:1");
-  EXPECT_EQ(ClusterNameOf(shortId).str(), u"");
 
   STEVServerIDString single(u"justone");
   ASSERT_TRUE(single.getMachineName(machine, pos));
@@ -326,8 +317,10 @@ TEST(SQueryString, Matching) {
       {u"a%b%c", u"aXcYb", false},
       {u"%ab%ab", u"xabyab", true},
       {u"%aab", u"aaab", true},
-      {u"TEV.Platform.Registry.Servers.ZEZServer.%", u"tev.platform.registry.servers.zezserver.c@h:1", true},
-      {u"TEV.Platform.Registry.Servers.ZEZServer.%", u"TEV.Platform.Registry.Servers.ZEZServer", false},
+      {u"TEV.Platform.Registry.Servers.ZEZServer.%",
+       u"tev.platform.registry.servers.zezserver.c@h:1", true},
+      {u"TEV.Platform.Registry.Servers.ZEZServer.%", u"TEV.Platform.Registry.Servers.ZEZServer",
+       false},
   };
   for (const auto& c : cases) {
     SQueryString q(c.pattern);

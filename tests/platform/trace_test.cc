@@ -203,7 +203,8 @@ bool ReturnsBefore(F f, std::chrono::seconds deadline) {
 }
 
 TEST(SLog, NeverBlocksWithoutADaemon) {
-  // No daemon at the default path (as in this container) or none at all.
+  // Nothing listens at the socket path (the test environment points it at
+  // a private path), so every entry is dropped.
   EXPECT_TRUE(ReturnsBefore(
       [] {
         for (int i = 0; i < 1000; ++i) SLog(1, 3, 33000, {u"no daemon"});

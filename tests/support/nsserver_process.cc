@@ -10,7 +10,11 @@ NsServer::NsServer() : NsServer(Options{}) {}
 
 NsServer::NsServer(Options options)
     : NameServer(options.port ? options.port : FreeLoopbackPort()), m_options(std::move(options)) {
-  FirstStart(m_options.port != 0);
+  if (m_options.port != 0 && !m_options.waitForPort) {
+    Launch(Clock::now() + std::chrono::seconds(60));
+  } else {
+    FirstStart(m_options.port != 0);
+  }
 }
 
 std::string NsServer::MachineName() const {
@@ -55,19 +59,28 @@ void NsServer::Launch(Clock::time_point deadline) {
 }
 
 std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count) {
-  std::vector<int> ports;
-  for (int i = 0; i < count; ++i) ports.push_back(FreeLoopbackPort());
-  std::vector<std::unique_ptr<NsServer>> servers;
-  for (int i = 0; i < count; ++i) {
-    NsServer::Options o;
-    o.port = ports[i];
-    o.cluster = name;
-    for (int j = 0; j < count; ++j) {
-      if (j != i) o.members.push_back("127.0.0.1:" + std::to_string(ports[j]));
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    std::vector<int> ports;
+    for (int i = 0; i < count; ++i) ports.push_back(FreeLoopbackPort());
+    std::vector<std::unique_ptr<NsServer>> servers;
+    try {
+      for (int i = 0; i < count; ++i) {
+        NsServer::Options o;
+        o.port = ports[i];
+        o.cluster = name;
+        o.waitForPort = false;
+        for (int j = 0; j < count; ++j) {
+          if (j != i) o.members.push_back("127.0.0.1:" + std::to_string(ports[j]));
+        }
+        servers.push_back(std::make_unique<NsServer>(o));
+      }
+      return servers;
+    } catch (const std::runtime_error&) {
+      // The members already started end with `servers`.
+      if (Clock::now() >= deadline) throw;
     }
-    servers.push_back(std::make_unique<NsServer>(o));
   }
-  return servers;
 }
 
 }  // namespace nstest

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "nstest/orb.h"
 
@@ -76,7 +77,22 @@ int NameServer::WaitForExit(std::chrono::milliseconds timeout) {
 
 void NameServer::Start() {
   if (m_process.Running()) throw std::logic_error("server still running; Stop or Kill it first");
-  Launch(Clock::now() + kStartTimeout);
+  LaunchOnThisPort(Clock::now() + kStartTimeout);
+}
+
+void NameServer::LaunchOnThisPort(Clock::time_point deadline) {
+  // The port may be held for a while yet: by the process that was killed
+  // until it is reaped, or by another test's process that picked it
+  // meanwhile. Try again until the deadline.
+  for (;;) {
+    try {
+      Launch(deadline);
+      return;
+    } catch (const std::runtime_error&) {
+      if (Clock::now() >= deadline) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
 }
 
 void NameServer::Restart() {
@@ -85,13 +101,18 @@ void NameServer::Restart() {
 }
 
 void NameServer::FirstStart(bool portChosen) {
-  for (int attempt = 0;; ++attempt) {
+  if (portChosen) {
+    LaunchOnThisPort(Clock::now() + kStartTimeout);
+    return;
+  }
+  const Clock::time_point deadline = Clock::now() + kStartTimeout;
+  for (;;) {
     try {
-      Launch(Clock::now() + kStartTimeout);
+      Launch(deadline);
       return;
     } catch (const std::runtime_error&) {
       // Another process may have taken the port since it was picked.
-      if (portChosen || attempt == 4) throw;
+      if (Clock::now() >= deadline) throw;
       m_port = FreeLoopbackPort();
     }
   }

@@ -78,13 +78,14 @@ NS_EXPORT bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object);
 // nothing changed.
 NS_EXPORT int NS_Reconnect(NSHandle handle, const char16_t* serverKey);
 // The calling thread's last error on this handle: its code into *code (if
-// not null) and its text cut to `size` units (nothing written for size <=
-// 0 or a null buffer). Never waits for other calls.
+// not null) and its text cut to `size` units (nothing is written for a size
+// below 1). Reading leaves the record as it is; never waits for other calls.
 NS_EXPORT int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size);
 // The server the handle reached by server or cluster name (empty when it
-// connected by reference or not yet). False for a null handle or buffer, a
-// negative size, or (code 21) a buffer too small. Never waits for other
-// calls.
+// connected by reference or not yet). False with code 21, the buffer
+// untouched, when the name and its terminator do not fit (always for size
+// 0); false without a code for a null handle or buffer or a negative size.
+// Never waits for other calls.
 NS_EXPORT bool NS_GetCMSName(NSHandle handle, char16_t* buffer, int size);
 // The cluster of the server reached ("@name", empty when none); as
 // NS_GetCMSName.

@@ -55,7 +55,8 @@ class NameServer {
   // or was ended by a signal.
   int WaitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
   // Starts the server again on the same port, once it is no longer running
-  // (see Stop and Kill); waits until it answers.
+  // (see Stop and Kill), trying again until a deadline while the port is
+  // still taken; waits until it answers.
   void Start();
   // Stop then Start.
   void Restart();
@@ -68,8 +69,11 @@ class NameServer {
   virtual void Launch(Clock::time_point deadline) = 0;
   // Exit code of the ended process, -1 when it ended by a signal.
   int ExitCode() const;
-  // First start; retries on another port when the port was taken meanwhile.
+  // First start. On a chosen port, retries there until a deadline; on a
+  // picked one, retries on another port when it was taken meanwhile.
   void FirstStart(bool portChosen);
+  // Launch on m_port, tried again until `deadline` while the port is taken.
+  void LaunchOnThisPort(Clock::time_point deadline);
 
   int m_port;
   std::string m_dir;  // private temporary directory, removed at the end
@@ -84,6 +88,9 @@ class NsServer : public NameServer {
     std::vector<std::string> members;    // --member HOST:PORT each
     std::vector<std::string> extraArgs;  // appended as they are
     int port = 0;                        // 0: a free port
+    // A chosen port that is taken is tried again until a deadline; false:
+    // one try (StartNsCluster picks new ports instead).
+    bool waitForPort = true;
   };
   NsServer();
   explicit NsServer(Options options);
@@ -103,7 +110,9 @@ class NsServer : public NameServer {
 };
 
 // Several nsserver processes forming cluster `name`: each one is told
-// about all the others, so each lists every member's factory entry.
+// about all the others, so each lists every member's factory entry. When
+// a member cannot start (its port was taken after it was picked), the
+// cluster is started again on new ports, until a deadline.
 std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count);
 
 class OmniNames : public NameServer {
