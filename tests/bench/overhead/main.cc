@@ -28,14 +28,17 @@ struct Options {
   size_t stallNames = 10000;
   size_t scale = 100000;
   double phaseSeconds = 120;
+  unsigned rawTimeoutMs = 0;
 };
 
 void Usage() {
   std::printf(
       "usage: nsclient_overhead --port PORT [--csv FILE] [--curve FILE] [--ops N]\n"
-      "         [--rounds N] [--scale N] [--stall N] [--phase-seconds S] [--quick]\n"
+      "         [--rounds N] [--scale N] [--stall N] [--phase-seconds S]\n"
+      "         [--raw-timeout MS] [--quick]\n"
       "Measures the nsclient calls against raw omniORB calls on nsserver at\n"
-      "127.0.0.1:PORT. --quick runs small counts (a smoke run).\n");
+      "127.0.0.1:PORT. --quick runs small counts (a smoke run); --raw-timeout sets\n"
+      "a call timeout on the raw root context as the library does on its own.\n");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -60,6 +63,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.scale = std::strtoul(argv[++i], nullptr, 10);
     } else if (a == "--stall" && hasValue) {
       o.stallNames = std::strtoul(argv[++i], nullptr, 10);
+    } else if (a == "--raw-timeout" && hasValue) {
+      o.rawTimeoutMs = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (a == "--phase-seconds" && hasValue) {
       o.phaseSeconds = std::atof(argv[++i]);
     } else {
@@ -86,6 +91,9 @@ int main(int argc, char** argv) {
   CORBA::Object_var rootObject =
       env.orb->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:" + port + "/NameService").c_str());
   env.root = CosNaming::NamingContext::_narrow(rootObject);
+  // The library bounds every call on the name server with a timeout;
+  // --raw-timeout gives the raw side the same, to tell that cost apart.
+  if (o.rawTimeoutMs > 0) omniORB::setClientCallTimeout(env.root, o.rawTimeoutMs);
   env.object = nsbench::LocalObject();
   env.processId = std::to_string(static_cast<unsigned long>(getpid()));
   const char* node = std::getenv("QVNNODEAUTHID");

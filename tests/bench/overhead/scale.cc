@@ -56,8 +56,8 @@ void RunScale(const Env& env, size_t total, Report& report) {
       row, total, env.phaseSeconds * 4, 1,
       [&](size_t i) {
         if (i == base) atBase = MeasureMemory();
-        nameKey = Key(Numbered("s", i), "svc");
-        rawName = ObjectName(env, context, Numbered("r", i), "svc");
+        nameKey = Key(Numbered("scalename", i), "svc");  // 16 characters
+        rawName = ObjectName(env, context, Numbered("scaleraw__", i), "svc");
       },
       [&](size_t) {
         return NS_Register(handle, &contextKey, &nameKey, CORBA::Object::_duplicate(env.object)) ==
