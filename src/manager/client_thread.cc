@@ -3,6 +3,7 @@
 #include "client_thread.h"
 
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "call_budget.h"
@@ -134,13 +135,15 @@ bool CNSClientManager::CheckObjects(CORBA::Object_ptr start, NameObjNode* node,
   if (CORBA::is_nil(start)) return false;
   for (NameObjNode* child : ChildrenOf(*this, node)) {
     if (child == nullptr) continue;
-    ManagerLock lock(m_mutex);
+    std::unique_lock<JTCRecursiveMutex> lock(m_mutex);
     if (ShouldStopWalk()) return false;
     const NamePath path = Joined(parentPath, child->m_name);
     if (child->m_unregistered) {
       std::unique_ptr<ResultList> list(SearchPath(*this, start, path));
       if (list && !list->empty()) return false;
     } else if (!child->m_children.empty()) {
+      // The subtree's children take the lock one at a time themselves.
+      lock.unlock();
       if (!CheckObjects(CORBA::Object::_duplicate(start), child, path)) return false;
     } else {
       CosNaming::NamingContext_var root = NarrowContext(start);

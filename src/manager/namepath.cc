@@ -20,10 +20,22 @@ constexpr size_t kMaxKindChars = MAX_NCKEY_KIND_LENGTH - 1;
 // UTF-8 copy of `text` for a name component, "?" when it cannot be
 // converted. The caller owns the returned string.
 char* Narrow(const SWCharString& text) {
+  // ASCII text, the common case, is copied unit by unit without going
+  // through an intermediate string.
+  const std::u16string& wide = text.str();
+  if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; })) {
+    char* out = CORBA::string_alloc(static_cast<CORBA::ULong>(wide.size()));
+    for (size_t i = 0; i < wide.size(); ++i) out[i] = static_cast<char>(wide[i]);
+    out[wide.size()] = '\0';
+    return out;
+  }
   std::string narrow;
   if (!text.copyTo(narrow)) narrow = "?";
   return CORBA::string_dup(narrow.c_str());
 }
+
+// Name components that AppendObjectSuffix adds.
+constexpr CORBA::ULong kSuffixComponents = 2;
 
 }  // namespace
 
@@ -38,12 +50,20 @@ size_t NamePath::nameCount() const { return SServerIDString(id).getNNames(); }
 
 bool NamePath::hasEmptyName() const {
   if (id.isEmpty()) return false;
-  const SServerIDString parsed(id);
-  const size_t n = parsed.getNNames();
-  for (size_t i = 0; i < n; ++i) {
-    if (parsed.getNameAt(i).isEmpty()) return true;
+  // One scan with the separator and escape rules of SServerIDString: a
+  // name is empty when a separator or the end follows its start.
+  const std::u16string& s = id.str();
+  size_t i = 0;
+  for (;;) {
+    if (i == s.size() || s[i] == u'.') return true;
+    while (i < s.size() && s[i] != u'.') {
+      const bool escape =
+          s[i] == u'\\' && i + 1 < s.size() && (s[i + 1] == u'.' || s[i + 1] == u'\\');
+      i += escape ? 2 : 1;
+    }
+    if (i == s.size()) return false;
+    ++i;  // past the separator
   }
-  return false;
 }
 
 void AppendPath(NamePath& path, const NamePath& child) {
@@ -94,6 +114,10 @@ void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   // An empty id has no names, so a kind on its own is dropped.
   const SServerIDString parsed(path.id);
   const CORBA::ULong n = static_cast<CORBA::ULong>(parsed.getNNames());
+  // Room for the object-binding suffix too, so that appending it later
+  // does not copy the components into a larger buffer.
+  if (name.length() == 0 && name.maximum() < n + kSuffixComponents)
+    name.replace(n + kSuffixComponents, 0, CosNaming::Name::allocbuf(n + kSuffixComponents), true);
   name.length(n);
   for (CORBA::ULong i = 0; i < n; ++i) {
     name[i].id = Narrow(parsed.getNameAt(i));

@@ -4,30 +4,64 @@
 // whole tree goes with the manager.
 #include "names_tree.h"
 
+#include <string>
+
 namespace {
 
-using ChildKey = std::pair<std::u16string, std::u16string>;
+// Children a lookup scans before the node builds its index.
+constexpr size_t kScanLimit = 8;
 
-std::u16string Folded(const SWCharString& text) {
-  std::u16string out = text.str();
-  for (char16_t& c : out) c = FoldCase(c);
-  return out;
-}
+// Walks a path name by name without copying it. The names and their kinds
+// are those of GetComponent(remaining, 0), the path left after each step
+// those of GetRemainder(remaining, 1): a name ends at a "." that no "\"
+// escapes, only the path's last name carries its kind, an empty remaining
+// id is one empty name without kind, and the walk ends when what remains
+// is empty (so "a." without kind is the single name "a").
+class PathCursor {
+ public:
+  explicit PathCursor(const NamePath& path)
+      : m_id(path.id.str()), m_kind(path.kind.str()), m_empty(path.isEmpty()) {
+    Locate();
+  }
 
-// Two components compare equal ignoring case exactly when their folded
-// keys are equal, so the index answers what a scan with KeysEqualNoCase
-// would.
-ChildKey KeyOf(const NamePath& component) {
-  return ChildKey(Folded(component.id), Folded(component.kind));
-}
+  // True when the path (before any step) is empty.
+  bool PathIsEmpty() const { return m_empty; }
+  ComponentView Current() const {
+    // An empty remaining id is one empty name, which has no kind.
+    const bool lastName = m_end == m_id.size() && m_start < m_id.size();
+    return ComponentView{m_id.data() + m_start, m_end - m_start, m_kind.data(),
+                         lastName ? m_kind.size() : 0};
+  }
+  // True when nothing remains after the current name.
+  bool AtLast() const {
+    if (m_start == m_id.size() || m_end == m_id.size()) return true;
+    return m_end + 1 == m_id.size() && m_kind.empty();
+  }
+  void Next() {
+    m_start = m_end + 1;
+    Locate();
+  }
 
-// The first name of a path (with the path's kind only when it is the last
-// name) and everything after it (empty when it was the last).
-struct Split {
-  explicit Split(const NamePath& path)
-      : first(GetComponent(path, 0)), rest(GetRemainder(path, 1)) {}
-  NamePath first;
-  NamePath rest;
+ private:
+  void Locate() {
+    size_t i = m_start;
+    while (i < m_id.size()) {
+      if (m_id[i] == u'\\' && i + 1 < m_id.size() &&
+          (m_id[i + 1] == u'.' || m_id[i + 1] == u'\\')) {
+        i += 2;
+        continue;
+      }
+      if (m_id[i] == u'.') break;
+      ++i;
+    }
+    m_end = i;
+  }
+
+  const std::u16string& m_id;
+  const std::u16string& m_kind;
+  const bool m_empty;
+  size_t m_start = 0;
+  size_t m_end = 0;
 };
 
 void Mark(NameObjNode* node, bool replay) {
@@ -53,7 +87,6 @@ NameObjNode::~NameObjNode() {
     node->m_children.clear();
     delete node;
   }
-  m_index.clear();
   CORBA::release(m_object);
 }
 
@@ -64,20 +97,37 @@ void NameObjNode::SetObject(CORBA::Object_ptr object, bool replay) {
   m_replay = replay;
 }
 
-NameObjNode* NameObjNode::FindChild(const NamePath& component) const {
-  const auto it = m_index.find(KeyOf(component));
-  return it == m_index.end() ? nullptr : it->second;
+NameObjNode* NameObjNode::FindChild(const ComponentView& component) const {
+  if (!m_index.IsBuilt()) {
+    for (NameObjNode* child : m_children)
+      if (EqualNoCase(component, child->m_name)) return child;
+    return nullptr;
+  }
+  const size_t position = m_index.Find(FoldedHash(component), [&](size_t p) {
+    return EqualNoCase(component, m_children[p]->m_name);
+  });
+  return position == ChildIndex::npos ? nullptr : m_children[position];
 }
 
-NameObjNode* NameObjNode::AppendChild(const NamePath& component, CORBA::Object_ptr object,
+NameObjNode* NameObjNode::AppendChild(const ComponentView& component, CORBA::Object_ptr object,
                                       bool replay) {
-  auto child = std::make_unique<NameObjNode>(component, object, replay);
-  const auto slot = m_index.emplace(KeyOf(component), child.get());
+  const NamePath name(SWCharString(component.id, component.idLength),
+                      SWCharString(component.kind, component.kindLength));
+  auto child = std::make_unique<NameObjNode>(name, object, replay);
+  const size_t position = m_children.size();
+  m_children.push_back(child.get());
   try {
-    m_children.push_back(child.get());
+    if (m_index.IsBuilt()) {
+      m_index.Add(FoldedHash(component), position);
+    } else if (m_children.size() > kScanLimit) {
+      ChildIndex built;
+      for (size_t p = 0; p < m_children.size(); ++p)
+        built.Add(FoldedHash(m_children[p]->m_name), p);
+      m_index = std::move(built);
+    }
   } catch (...) {
-    // Keeps the index and the child list in step when the list cannot grow.
-    if (slot.second) m_index.erase(slot.first);
+    // Keeps the index and the child list in step when the index cannot grow.
+    m_children.pop_back();
     throw;
   }
   return child.release();
@@ -85,11 +135,10 @@ NameObjNode* NameObjNode::AppendChild(const NamePath& component, CORBA::Object_p
 
 void NameObjNode::InsertPath(NameObjNode* node, const NamePath& path, CORBA::Object_ptr object,
                              bool replay) {
-  NamePath remaining = path;
-  while (node != nullptr) {
-    const Split split(remaining);
-    const bool last = split.rest.isEmpty();
-    NameObjNode* child = node->FindChild(split.first);
+  for (PathCursor cursor(path); node != nullptr; cursor.Next()) {
+    const ComponentView name = cursor.Current();
+    const bool last = cursor.AtLast();
+    NameObjNode* child = node->FindChild(name);
     if (child != nullptr) {
       // An existing node keeps the letter case of the registration that
       // created it; only its state and, at the end, its object change.
@@ -98,11 +147,10 @@ void NameObjNode::InsertPath(NameObjNode* node, const NamePath& path, CORBA::Obj
       if (last) child->SetObject(object, replay);
     } else {
       // Intermediate nodes created here hold no object.
-      child = node->AppendChild(split.first, last ? object : CORBA::Object::_nil(), replay);
+      child = node->AppendChild(name, last ? object : CORBA::Object::_nil(), replay);
     }
     if (last) return;
     node = child;
-    remaining = split.rest;
   }
 }
 
@@ -116,19 +164,16 @@ void NameObjNode::MarkUnregistered(NameObjNode* node, const NamePath& path, bool
     bool replay;
   };
   std::vector<Visited> visited;
-  NamePath remaining = path;
   bool callReplay = replay;
-  while (node != nullptr && !node->m_unregistered) {
-    const Split split(remaining);
-    NameObjNode* child = node->FindChild(split.first);
+  for (PathCursor cursor(path); node != nullptr && !node->m_unregistered; cursor.Next()) {
+    NameObjNode* child = node->FindChild(cursor.Current());
     if (child == nullptr) break;
-    if (split.rest.isEmpty()) {
+    if (cursor.AtLast()) {
       Mark(child, callReplay);
       break;
     }
     visited.push_back({child, callReplay});
     node = child;
-    remaining = split.rest;
     callReplay = false;
   }
   for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
@@ -137,16 +182,14 @@ void NameObjNode::MarkUnregistered(NameObjNode* node, const NamePath& path, bool
 }
 
 NameObjNode* NameObjNode::FindPath(NameObjNode* node, const NamePath& path) {
-  NamePath remaining = path;
-  while (node != nullptr) {
-    if (remaining.isEmpty()) return node;
-    const Split split(remaining);
-    NameObjNode* child = node->FindChild(split.first);
+  PathCursor cursor(path);
+  if (node != nullptr && cursor.PathIsEmpty()) return node;
+  for (; node != nullptr; cursor.Next()) {
+    NameObjNode* child = node->FindChild(cursor.Current());
     if (child == nullptr) return nullptr;
-    if (split.rest.isEmpty()) return child;
+    if (cursor.AtLast()) return child;
     if (child->m_children.empty()) return nullptr;
     node = child;
-    remaining = split.rest;
   }
   return nullptr;
 }

@@ -1,16 +1,16 @@
 // NameObjNode: the tree of every name a handle registered or unregistered,
 // kept for replay after a name-server restart. Children keep insertion
-// order; an index by case-insensitive key finds a child without a scan.
+// order. A node with few children finds one by scanning them; past that a
+// hash index of their case-folded names (ChildIndex) finds it without a
+// scan, and holds no copy of any name.
 #ifndef NSCLIENT_MANAGER_NAMES_TREE_H
 #define NSCLIENT_MANAGER_NAMES_TREE_H
 
 #include <omniORB4/CORBA.h>
 
-#include <map>
-#include <memory>
-#include <utility>
 #include <vector>
 
+#include "child_index.h"
 #include "namepath.h"
 
 class NameObjNode {
@@ -38,11 +38,11 @@ class NameObjNode {
   std::vector<NameObjNode*> m_children;  // owned, insertion order
 
  private:
-  NameObjNode* FindChild(const NamePath& component) const;
-  NameObjNode* AppendChild(const NamePath& component, CORBA::Object_ptr object, bool replay);
+  NameObjNode* FindChild(const ComponentView& component) const;
+  NameObjNode* AppendChild(const ComponentView& component, CORBA::Object_ptr object, bool replay);
 
-  // Case-folded (id, kind) -> child, for constant-cost lookup.
-  std::map<std::pair<std::u16string, std::u16string>, NameObjNode*> m_index;
+  // Built once the node has more children than a scan should visit.
+  ChildIndex m_index;
 };
 
 #endif

@@ -14,7 +14,11 @@ void CNSClientManager::UpdateNamesObjectTree(const NamePath& context, const Name
   ClearError();
   const char* const step = "update the names-object tree";
   Recorded(kFunction, step, [&] {
-    const NamePath fullPath = Joined(context, name);
+    // The callers mostly pass the full path as `name` with an empty
+    // context; then no joined copy is made.
+    NamePath joined;
+    if (!context.isEmpty()) joined = Joined(context, name);
+    const NamePath& fullPath = context.isEmpty() ? name : joined;
     if (unregister)
       NameObjNode::MarkUnregistered(m_namesObjTree, fullPath, replay);
     else
