@@ -105,6 +105,14 @@ wait_until() {
     sleep 0.2
   done
 }
+# found NAME [nsctl options]: the object published as Demo.Live.NAME is bound
+# (its full path is Demo.Live.NAME.<pid>.<node id>; the kind svc belongs to
+# the NAME level, so a wildcard over Demo.Live finds it).
+found() {
+  local name=$1
+  shift
+  "$nsctl" "$@" find 'Demo.Live.%' 2>/dev/null | grep -q "Demo\.Live\.$name\."
+}
 # publish NAME SERVERKEY: a background "nsctl publish" of the server's own
 # factory object (any live reference will do) under Demo.Live.NAME.
 publish() {
@@ -132,8 +140,8 @@ start_nsserver "$port"
 server_pid=$started_pid
 run list Demo.Live || true
 began=$SECONDS
-if wait_until 15 "$nsctl" find 'Demo.Live.Scanner.%'; then
-  wait_until 5 "$nsctl" find 'Demo.Live.Printer.%' || true
+if wait_until 15 found Scanner; then
+  wait_until 5 found Printer || true
   step "the names came back by themselves after $((SECONDS - began)) s"
 else
   step "the names did not come back within 15 s"
@@ -180,7 +188,7 @@ wait "${member_pid[$connected_port]}" 2>/dev/null || true
 survivor_has_names() {
   for p in "${members[@]}"; do
     [ "$p" = "$connected_port" ] && continue
-    "$nsctl" --server "127.0.0.1:$p" find 'Demo.Live.Plotter.%' >/dev/null 2>&1 && {
+    found Plotter --server "127.0.0.1:$p" && {
       echo "$p"
       return 0
     }
