@@ -7,7 +7,15 @@
 
 void CNSClientManager::Bound(CORBA::Object_ptr object) {
   if (CORBA::is_nil(object) || m_settings.callTimeoutMs == 0) return;
-  omniORB::setClientCallTimeout(object, CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs));
+  const uint32_t ms = CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs);
+  ManagerLock lock(m_mutex);
+  // Every operation starts at the root context: its timeout is set again
+  // only when it changes.
+  if (object == m_rootContext) {
+    if (ms == m_rootTimeoutMs) return;
+    m_rootTimeoutMs = ms;
+  }
+  omniORB::setClientCallTimeout(object, ms);
 }
 
 CosNaming::NamingContext_ptr CNSClientManager::NarrowContext(CORBA::Object_ptr object) {

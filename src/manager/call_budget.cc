@@ -37,6 +37,11 @@ uint32_t CallBudget::RemoteTimeoutMs(uint32_t timeoutMs) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(t_budget.deadline - Clock::now())
           .count();
+  // Early in the budget a call gets the whole timeout (at most 100 ms more
+  // than is left), so that the usual value repeats and need not be set
+  // again on a reference.
+  const long long slack = std::min<long long>(timeoutMs / 10, 100);
+  if (left >= static_cast<long long>(timeoutMs) - slack) return timeoutMs;
   return static_cast<uint32_t>(std::clamp<long long>(left, 1, timeoutMs));
 }
 

@@ -32,7 +32,8 @@ class CallBudget {
   static bool Expired();
   // Milliseconds that a remote call may take now: `timeoutMs` itself
   // outside a budget or inside a walk (0 stays "no limit"), otherwise what
-  // is left of the budget, at least 1 and at most `timeoutMs`.
+  // is left of the budget, at least 1 and at most `timeoutMs` (the whole
+  // `timeoutMs` while no more than a tenth of it, at most 100 ms, is used).
   static uint32_t RemoteTimeoutMs(uint32_t timeoutMs);
 
  private:

@@ -153,6 +153,7 @@ void CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, const char*& s
     CosNaming::NamingContext_ptr root = NarrowContext(object);
     CORBA::release(m_rootContext);
     m_rootContext = root;
+    m_rootTimeoutMs = 0;
   }
   m_connected = CheckValidity(m_rootContext);
   // A server that could not be reached keeps the error that says so (a

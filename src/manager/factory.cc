@@ -172,6 +172,7 @@ void CNSClientManager::Disconnect() {
   m_connected = false;
   CORBA::release(m_rootContext);
   m_rootContext = CosNaming::NamingContext::_nil();
+  m_rootTimeoutMs = 0;
   InvalidateServer(m_lastConnection, false);
 }
 

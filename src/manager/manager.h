@@ -225,6 +225,8 @@ class CNSClientManager : public CRefCount {
   CAPSClusterCacheManager m_clusterCache;
   // Read from the environment at construction.
   ClientSettings m_settings;
+  // The timeout last set on m_rootContext (0: none yet); guarded by m_mutex.
+  uint32_t m_rootTimeoutMs = 0;
   // Set by Term: walks and member loops end early.
   std::atomic<bool> m_stopping{false};
   // Guards m_lastConnection for readers that must not wait for m_mutex;
