@@ -27,6 +27,11 @@ for f in "$includedir/nsclient/nsclient.h" "$includedir/nsclient/nskey.h" \
          "$libdir/pkgconfig/nsclient.pc" "$libdir/libnsclient.so"; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# The operator's tool comes along and runs from the installed tree.
+[ -x "$prefix/bin/nsctl" ] || fail "not installed: bin/nsctl"
+LD_LIBRARY_PATH="$prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$prefix/bin/nsctl" --help \
+  >/dev/null || fail "the installed nsctl does not run"
+
 # The development link and the runtime name both resolve to the library.
 soname=$(readelf -d "$prefix/$libdir/libnsclient.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ -n "$soname" ] || fail "libnsclient.so has no SONAME"
@@ -59,4 +64,4 @@ case "$loaded" in
   "$prefix/$libdir/"*) ;;
   *) fail "the outside program loads libnsclient from '$loaded'" ;;
 esac
-echo "installed into $prefix: headers, library, pkg-config file; outside program ran"
+echo "installed into $prefix: headers, library, pkg-config file, nsctl; outside program ran"
