@@ -203,6 +203,21 @@ TEST(NsServer, RegistersWithoutPreparedContextsAndRenames) {
   EXPECT_EQ(GetLastError(handle).code, 37u);
 }
 
+// A new name below a parent that does not exist yet gets its parent.
+TEST(NsServer, RenameToANewParent) {
+  nstest::NsServer server;
+  Handle handle(IiopKey(server.port()));
+  ASSERT_EQ(handle.initResult(), 1);
+  NCKey context = Key("Servers");
+  NCKey name = Key("Alpha", "svc");
+  ASSERT_EQ(NS_Register(handle, &context, &name, LiveObject()), 1);
+  NCKey moved = Key("Fresh.Parent.Alpha", "svc");
+  ASSERT_EQ(NS_Rename(handle, &context, &name, &moved), 1) << GetLastError(handle).text;
+  CORBA::Object_var there =
+      ResolveRaw(server, "Servers/Fresh/Parent/Alpha.svc/" + Pid() + "/emptynodeid");
+  EXPECT_FALSE(CORBA::is_nil(there));
+}
+
 // The name server is killed and restarted (forgetting every binding)
 // under a connected handle: the next registration still succeeds.
 TEST(Retry, ServerRestartedUnderTheHandle) {
