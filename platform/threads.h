@@ -22,18 +22,50 @@ class JTCInterruptedException : public std::runtime_error {
   JTCInterruptedException() : std::runtime_error("interrupted") {}
 };
 
+// A recursive mutex whose lock can also wait with a deadline. Built on a
+// plain mutex and a condition variable (not std::recursive_timed_mutex,
+// whose timed lock ThreadSanitizer cannot follow).
 class JTCRecursiveMutex {
  public:
-  void lock() { m_mutex.lock(); }
-  void unlock() { m_mutex.unlock(); }
-  bool try_lock() { return m_mutex.try_lock(); }
+  void lock() {
+    std::unique_lock<std::mutex> state(m_state);
+    m_free.wait(state, [this] { return Acquirable(); });
+    Take();
+  }
+  bool try_lock() {
+    std::lock_guard<std::mutex> state(m_state);
+    if (!Acquirable()) return false;
+    Take();
+    return true;
+  }
   // Waits at most until `deadline`; false when the lock was not taken.
   bool try_lock_until(std::chrono::steady_clock::time_point deadline) {
-    return m_mutex.try_lock_until(deadline);
+    std::unique_lock<std::mutex> state(m_state);
+    if (!m_free.wait_until(state, deadline, [this] { return Acquirable(); })) return false;
+    Take();
+    return true;
+  }
+  void unlock() {
+    {
+      std::lock_guard<std::mutex> state(m_state);
+      if (m_count == 0 || m_owner != std::this_thread::get_id()) return;  // not held here
+      if (--m_count != 0) return;
+      m_owner = std::thread::id();
+    }
+    m_free.notify_one();
   }
 
  private:
-  std::recursive_timed_mutex m_mutex;
+  bool Acquirable() const { return m_count == 0 || m_owner == std::this_thread::get_id(); }
+  void Take() {
+    m_owner = std::this_thread::get_id();
+    ++m_count;
+  }
+
+  std::mutex m_state;
+  std::condition_variable m_free;
+  std::thread::id m_owner;
+  unsigned m_count = 0;
 };
 
 // A recursive critical section.
