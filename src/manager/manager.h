@@ -242,7 +242,8 @@ class CNSClientManager : public CRefCount {
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
                       const NamePath& key, ResultList*& results,
                       SIArray<CORBA::Object_ptr>& descent);
-  CosNaming::NamingContext_ptr NarrowRoot(CORBA::Object_ptr root, const char* leafMessage);
+  CosNaming::NamingContext_ptr NarrowRoot(CosNaming::NamingContext_ptr root,
+                                          const char* leafMessage);
   bool ReregisterSubtree(NameObjNode* node, const NamePath& parentPath);
   bool UnregisterSubtree(NameObjNode* node, const NamePath& parentPath);
   // Applies the host normalisation of server keys to m_serverKey.

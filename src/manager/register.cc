@@ -68,12 +68,14 @@ bool CNSClientManager::Reregister(const NamePath& context, const NamePath& name,
       });
 }
 
-// Narrows the root for a naming operation. A root that is no naming
-// context is a leaf: report `leafMessage` and raise CannotProceed (unless
-// an error is already recorded), which the caller's handler records.
-CosNaming::NamingContext_ptr CNSClientManager::NarrowRoot(CORBA::Object_ptr root,
+// The root for a naming operation. The root context was narrowed when it
+// was adopted, so this is a duplicate, without another narrow. A root that
+// is no naming context is a leaf: report `leafMessage` and raise
+// CannotProceed (unless an error is already recorded), which the caller's
+// handler records.
+CosNaming::NamingContext_ptr CNSClientManager::NarrowRoot(CosNaming::NamingContext_ptr root,
                                                           const char* leafMessage) {
-  CosNaming::NamingContext_ptr context = NarrowContext(root);
+  CosNaming::NamingContext_ptr context = CosNaming::NamingContext::_duplicate(root);
   if (CORBA::is_nil(context)) {
     SOFT_ASSERT(false, NSCLIENT_SRC, "false", leafMessage);
     if (GetLastErrorCode() == NSERR_NONE)
