@@ -83,30 +83,7 @@ CORBA::Object_ptr DummyObject(const std::string& tag) {
   return nstest::TestOrb()->string_to_object(("corbaloc:iiop:1.2@127.0.0.1:1/" + tag).c_str());
 }
 
-namespace {
-
-// Any object that answers and is no naming context will do.
-class IdleIterator : public POA_CosNaming::BindingIterator {
- public:
-  CORBA::Boolean next_one(CosNaming::Binding_out b) override {
-    b = new CosNaming::Binding;
-    return false;
-  }
-  CORBA::Boolean next_n(CORBA::ULong, CosNaming::BindingList_out bl) override {
-    bl = new CosNaming::BindingList;
-    return false;
-  }
-  void destroy() override {}
-};
-
-}  // namespace
-
-CORBA::Object_ptr LiveObject() {
-  PortableServer::POA_ptr poa = nstest::TestPoa();
-  IdleIterator* servant = new IdleIterator;  // lives as long as the test process
-  PortableServer::ObjectId_var id = poa->activate_object(servant);
-  return poa->id_to_reference(id);
-}
+CORBA::Object_ptr LiveObject() { return nstest::IdleObject(); }
 
 std::string Pid() { return std::to_string(getpid()); }
 

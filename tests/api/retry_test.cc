@@ -174,22 +174,6 @@ class CountingFactory : public POA_ImplServ::TEVSFactory {
   std::atomic<int> m_services{0};
 };
 
-// An object whose existence check fails with COMM_FAILURE: handed to
-// NS_CheckValidity, it records code 7 and disconnects the handle.
-class BrokenObject : public POA_CosNaming::BindingIterator {
- public:
-  CORBA::Boolean _non_existent() override { throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO); }
-  CORBA::Boolean next_one(CosNaming::Binding_out b) override {
-    b = new CosNaming::Binding;
-    return false;
-  }
-  CORBA::Boolean next_n(CORBA::ULong, CosNaming::BindingList_out bl) override {
-    bl = new CosNaming::BindingList;
-    return false;
-  }
-  void destroy() override {}
-};
-
 // Bound as kRoot for the search test: a context that lists one context
 // "Sub", which holds kListed objects "Item<n>" of kind "svc". Sub's listing
 // hands out one batch of 10 (the library's batch size) and an iterator
@@ -299,7 +283,6 @@ int PortOf(CORBA::Object_ptr object) {
 struct Server {
   CountingContext* root;
   CountingFactory* factory;
-  CORBA::Object_ptr broken;
   ListingContext* listing;
   CORBA::Object_ptr listingRef;
   std::u16string key;  // "127.0.0.1:PORT"
@@ -319,9 +302,6 @@ Server& TheServer() {
     ins->activate_object_with_id(factoryId, s.factory);
     PortableServer::POAManager_var manager = ins->the_POAManager();
     manager->activate();
-    BrokenObject* broken = new BrokenObject;
-    PortableServer::ObjectId_var brokenId = poa->activate_object(broken);
-    s.broken = poa->id_to_reference(brokenId);
     s.listing = new ListingContext(CORBA::Object_var(LiveObject()), false);
     PortableServer::ObjectId_var listingId = poa->activate_object(s.listing);
     CORBA::Object_var inner = poa->id_to_reference(listingId);

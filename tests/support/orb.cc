@@ -49,6 +49,30 @@ PortableServer::POA_ptr TestPoa() {
   return poa;
 }
 
+namespace {
+
+class IdleIterator : public POA_CosNaming::BindingIterator {
+ public:
+  CORBA::Boolean next_one(CosNaming::Binding_out b) override {
+    b = new CosNaming::Binding;
+    return false;
+  }
+  CORBA::Boolean next_n(CORBA::ULong, CosNaming::BindingList_out bl) override {
+    bl = new CosNaming::BindingList;
+    return false;
+  }
+  void destroy() override {}
+};
+
+}  // namespace
+
+CORBA::Object_ptr IdleObject() {
+  PortableServer::POA_ptr poa = TestPoa();
+  IdleIterator* servant = new IdleIterator;
+  PortableServer::ObjectId_var id = poa->activate_object(servant);
+  return poa->id_to_reference(id);
+}
+
 CosNaming::Name ParseName(const std::string& text) {
   CosNaming::Name name;
   size_t start = 0;

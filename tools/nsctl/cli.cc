@@ -79,10 +79,10 @@ Invocation ParseCommandLine(const std::vector<std::string>& argv) {
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
       const OptionSpec* global = FindOption(GlobalOptions(), name);
       const OptionSpec* local = inv.command ? FindOption(inv.command->options, name) : nullptr;
-      const OptionSpec* spec = global ? global : local;
-      if (spec == nullptr) throw UsageError(CommandName(inv), "unknown option '--" + name + "'");
+      const OptionSpec* known = global ? global : local;
+      if (known == nullptr) throw UsageError(CommandName(inv), "unknown option '--" + name + "'");
       std::string value;
-      if (spec->valueName) {
+      if (known->valueName) {
         if (equals != std::string::npos) {
           value = arg.substr(equals + 1);
         } else if (i + 1 < argv.size()) {

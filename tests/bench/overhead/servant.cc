@@ -1,32 +1,13 @@
-// An empty binding iterator served on the test ORB's root POA.
+// The object the benchmark registers: one idle servant of this process.
 #include "servant.h"
 
 #include "nstest/orb.h"
 
 namespace nsbench {
 
-namespace {
-
-class EmptyIterator : public POA_CosNaming::BindingIterator {
- public:
-  CORBA::Boolean next_one(CosNaming::Binding_out b) override {
-    b = new CosNaming::Binding;
-    return false;
-  }
-  CORBA::Boolean next_n(CORBA::ULong, CosNaming::BindingList_out bl) override {
-    bl = new CosNaming::BindingList;
-    return false;
-  }
-  void destroy() override {}
-};
-
-}  // namespace
-
 CORBA::Object_ptr LocalObject() {
-  static EmptyIterator* servant = new EmptyIterator;
-  PortableServer::POA_ptr poa = nstest::TestPoa();
-  PortableServer::ObjectId_var id = poa->activate_object(servant);
-  return poa->id_to_reference(id);
+  static CORBA::Object_ptr object = nstest::IdleObject();  // one servant for the whole run
+  return CORBA::Object::_duplicate(object);
 }
 
 }  // namespace nsbench

@@ -26,6 +26,12 @@ std::string NameText(const CosNaming::Name& name);
 // Not duplicated: do not release it.
 PortableServer::POA_ptr TestPoa();
 
+// A reference to an object served by this process that answers and is no
+// naming context (an empty binding iterator): registering it never asks
+// another process what it is. A new activation each call; the servant
+// lives as long as the process.
+CORBA::Object_ptr IdleObject();
+
 // A reference with a per-call timeout, so that probes of a frozen or dead
 // server cannot hang a test. `ref` is not consumed.
 CORBA::Object_ptr WithCallTimeout(CORBA::Object_ptr ref, std::chrono::milliseconds timeout);
