@@ -34,8 +34,7 @@ bool CNSClientManager::ShouldStopWalk() {
   // already does.
   if (GetLastErrorCode() == NSERR_NONE) {
     if (!connected)
-      SetError(NSERR_INVALID_ROOT, SWCharString(u"not connected to a name server: ") +
-                                       GetErrorMessage(NSERR_INVALID_ROOT));
+      SetNotConnectedError();
     else
       SetError(NSERR_EXCEPTION, SWCharString(u"the handle is being terminated: ") +
                                     GetErrorMessage(NSERR_EXCEPTION));

@@ -111,6 +111,11 @@ void CNSClientManager::SetError(uint32_t code, const SWCharString& text) {
 
 void CNSClientManager::ClearError() { SetError(NSERR_NONE); }
 
+void CNSClientManager::SetNotConnectedError() {
+  SetError(NSERR_INVALID_ROOT,
+           SWCharString(u"not connected to a name server: ") + GetErrorMessage(NSERR_INVALID_ROOT));
+}
+
 SWCharString CNSClientManager::GetErrorMessage(uint32_t code) {
   return SResManager::LoadStringW(NS_ERROR_MESSAGE_BASE + code, 0);
 }

@@ -94,6 +94,8 @@ class CNSClientManager : public CRefCount {
   // Records `code` with its standard text.
   void SetError(uint32_t code);
   void SetError(uint32_t code, const SWCharString& text);
+  // Records code 45: a call failed because the handle is not connected.
+  void SetNotConnectedError();
   bool HasThread();
   // The calling thread's error record on this manager: every thread sees
   // the outcome of its own last call, and the background thread's errors

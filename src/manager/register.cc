@@ -10,9 +10,7 @@ CosNaming::NamingContext_ptr CNSClientManager::GetRootContext() {
   if (!m_connected) {
     STRACE(0, NSCLIENT_SRC,
            "CNSClientManager::Register(): failed to retrieve name service handle.");
-    // A call that fails for want of a connection says so.
-    SetError(NSERR_INVALID_ROOT, SWCharString(u"not connected to a name server: ") +
-                                     GetErrorMessage(NSERR_INVALID_ROOT));
+    SetNotConnectedError();
     return CosNaming::NamingContext::_nil();
   }
   Bound(m_rootContext);
