@@ -176,7 +176,7 @@ bool CNSClientManager::CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode*
       // A naming context reregistered as such is bound under its path.
       Bound(root);
       found = root->resolve(name);
-      if (!found->_is_equivalent(node->m_object)) return false;
+      if (CORBA::is_nil(found) || !found->_is_equivalent(node->m_object)) return false;
     }
   } catch (const CosNaming::NamingContext::NotFound&) {
     return false;
