@@ -60,6 +60,23 @@ CORBA::Object_ptr ResolveIn(CosNaming::NamingContext_ptr context, const NamePath
   return context->resolve(cosName);
 }
 
+// Resolves a listed binding into `object`. False when it cannot be
+// resolved: it is left out of the results. A lost connection is no such
+// binding: it ends the walk.
+bool ResolveListed(CosNaming::NamingContext_ptr context, const NamePath& name,
+                   CORBA::Object_var& object) {
+  try {
+    object = ResolveIn(context, name);
+    return true;
+  } catch (const CORBA::TRANSIENT&) {
+    throw;
+  } catch (const CORBA::COMM_FAILURE&) {
+    throw;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Ends a walk whose handle lost its connection (or is terminating): the
 // rest of the walk would only wait for a server that is gone.
 void ThrowLostConnection() { throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO); }
@@ -147,15 +164,7 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
         if (!idPattern.like(name.id) || (!isContext && !kindPattern.like(name.kind))) continue;
         if (ShouldStopWalk()) ThrowLostConnection();
         CORBA::Object_var object;
-        try {
-          object = ResolveIn(parentContext, name);
-        } catch (const CORBA::TRANSIENT&) {
-          throw;
-        } catch (const CORBA::COMM_FAILURE&) {
-          throw;
-        } catch (...) {
-          continue;  // a binding that cannot be resolved is left out
-        }
+        if (!ResolveListed(parentContext, name, object)) continue;
         const NamePath path = Joined(parentPath, name);
         AppendResult(results, path, isContext, object);
       }
@@ -222,15 +231,7 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
       // same and it saves a remote call per binding.
       if (!isContext && !(idPattern.like(path.id) && kindPattern.like(path.kind))) continue;
       CORBA::Object_var object;
-      try {
-        object = ResolveIn(context, name);
-      } catch (const CORBA::TRANSIENT&) {
-        throw;
-      } catch (const CORBA::COMM_FAILURE&) {
-        throw;
-      } catch (...) {
-        continue;  // a binding that cannot be resolved is left out
-      }
+      if (!ResolveListed(context, name, object)) continue;
       if (CORBA::is_nil(object)) continue;
       if (isContext) {
         CosNaming::NamingContext_var child = NarrowContext(object);
