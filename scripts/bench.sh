@@ -25,16 +25,8 @@ fi
 cmake -S . -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target nsclient_overhead nsserver
 
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if port_is_free "$candidate"; then
-    port=$candidate
-    break
-  fi
-done
-[ -n "$port" ] || { echo "bench: no free port found" >&2; exit 1; }
+. scripts/ports.sh
+port=$(free_port) || { echo "bench: no free port found" >&2; exit 1; }
 
 mkdir -p "$results"
 log=$(mktemp "${TMPDIR:-/tmp}/nsclient-bench.XXXXXX")

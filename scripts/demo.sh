@@ -21,17 +21,8 @@ if [ ! -x "$demo" ]; then
   exit 1
 fi
 
-# A port nobody listens on: a refused connection means free.
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if port_is_free "$candidate"; then
-    port=$candidate
-    break
-  fi
-done
-[ -n "$port" ] || { echo "demo: no free port found" >&2; exit 1; }
+. scripts/ports.sh
+port=$(free_port) || { echo "demo: no free port found" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nsclient-demo.XXXXXX")
 pids=()  # every process the demo started
@@ -158,14 +149,9 @@ unset NSCLIENT_SERVER
 
 step "failover: three members of cluster @demo"
 members=()
-for _ in 1 2 3; do
-  for _ in $(seq 1 50); do
-    candidate=$((20000 + RANDOM % 20000))
-    if port_is_free "$candidate" && [[ " ${members[*]} " != *" $candidate "* ]]; then
-      members+=("$candidate")
-      break
-    fi
-  done
+while [ ${#members[@]} -lt 3 ]; do
+  candidate=$(free_port) || { echo "demo: no free port found" >&2; exit 1; }
+  [[ " ${members[*]} " == *" $candidate "* ]] || members+=("$candidate")
 done
 declare -A member_pid
 for p in "${members[@]}"; do

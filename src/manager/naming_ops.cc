@@ -87,21 +87,10 @@ CORBA::Object_ptr ResolveBelow(CNSClientManager& m, CORBA::Object_ptr start, con
 }  // namespace
 
 CORBA::Object_ptr CNSClientManager::Resolve(const NamePath& key) {
-  static const char* const kFunction = "CNSClientManager::Resolve()";
   ManagerLock lock(m_mutex);
-  ClearError();
-  CORBA::Object_var result;
-  const char* step = "";
-  Recorded(kFunction, step, [&] {
-    if (key.isEmpty()) {
-      result = GetRootContext();
-      return;
-    }
-    step = "get naming context root";
-    CosNaming::NamingContext_var root = GetRootContext();
-    if (!CORBA::is_nil(root)) result = ResolveBelow(*this, root, key, step);
-  });
-  return result._retn();
+  CosNaming::NamingContext_var root = GetRootContext();
+  if (CORBA::is_nil(root)) return CORBA::Object::_nil();  // code 45 recorded
+  return Resolve(root._retn(), key);
 }
 
 CORBA::Object_ptr CNSClientManager::Resolve(CORBA::Object_ptr start, const NamePath& key) {

@@ -20,6 +20,7 @@
 #include "api_support.h"
 #include "implserv.hh"
 #include "nsext.hh"
+#include "nstest/stub_factory.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ class CountingContext : public POA_CosNaming::ExtNamingContext_1_1 {
 // The server's factory under the corbaloc key "TEVSFactory" of the test
 // ORB. While refusing, it denies being a factory (and existing), so that
 // the library obtains no factory (code 44).
-class CountingFactory : public POA_ImplServ::TEVSFactory {
+class CountingFactory : public nstest::StubFactory {
  public:
   explicit CountingFactory(CORBA::Object_ptr root) : m_root(CORBA::Object::_duplicate(root)) {}
 
@@ -146,26 +147,6 @@ class CountingFactory : public POA_ImplServ::TEVSFactory {
   CORBA::Object_ptr newService(const CORBA::WChar*, const CORBA::WChar*) override {
     ++m_services;
     return CORBA::Object::_duplicate(m_root);
-  }
-  CORBA::WChar* versionInfo() override { return CORBA::wstring_dup(L"1"); }
-  CORBA::WChar* getVersion() override { return CORBA::wstring_dup(L"1"); }
-  CORBA::WChar* startTime() override { return CORBA::wstring_dup(L""); }
-  CORBA::Float getTEVSchema() override { return 1.0f; }
-  CORBA::Boolean isServerReady() override { return true; }
-  CORBA::Boolean isServerShutdownPending() override { return false; }
-  CORBA::Object_ptr newBrowser(const CORBA::WChar*, const CORBA::WChar*) override {
-    return CORBA::Object::_nil();
-  }
-  void killServer(CORBA::UShort) override {}
-  CORBA::Boolean isShareable() override { return true; }
-  CORBA::Boolean isTerminateOnIdle() override { return false; }
-  CORBA::Long maxConnects() override { return 10; }
-  CORBA::Long currentConnects() override { return 0; }
-  CORBA::WStringSeq* getServices() override { return new CORBA::WStringSeq; }
-  CORBA::Float getServiceSchema(const CORBA::WChar*) override { return 1.0f; }
-  ImplServ::TEVSFactory::SeqObjects* newServices(const CORBA::WStringSeq&,
-                                                 const CORBA::WStringSeq&) override {
-    return new ImplServ::TEVSFactory::SeqObjects;
   }
 
  private:

@@ -20,6 +20,7 @@
 #include "corbaext.h"
 #include "factorymgr.h"
 #include "nstest/servers.h"
+#include "nstest/stub_factory.h"
 #include "trace.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(CorbaWString, UnitsAsOmniORBExpectsThem) {
 const char16_t* const kArgs = u"args \u00e4\u00f6\u00fc \u65e5\u672c \U0001F600";
 
 // The factory servant of the child process.
-class TestFactory : public POA_ImplServ::TEVSFactory {
+class TestFactory : public nstest::StubFactory {
  public:
   CORBA::Object_ptr newService(const CORBA::WChar* serviceType, const CORBA::WChar* args) override {
     const SWCharString type = FromCorbaWString(serviceType);
@@ -137,23 +138,6 @@ class TestFactory : public POA_ImplServ::TEVSFactory {
   CORBA::WChar* versionInfo() override { return ToCorbaWString(u"version \u00e9\U0001F600"); }
   CORBA::WChar* getVersion() override { return ToCorbaWString(u"1.0"); }
   CORBA::WChar* startTime() override { return ToCorbaWString(u"now"); }
-  CORBA::Float getTEVSchema() override { return 1.0f; }
-  CORBA::Boolean isServerReady() override { return true; }
-  CORBA::Boolean isServerShutdownPending() override { return false; }
-  CORBA::Object_ptr newBrowser(const CORBA::WChar*, const CORBA::WChar*) override {
-    return CORBA::Object::_nil();
-  }
-  void killServer(CORBA::UShort) override {}
-  CORBA::Boolean isShareable() override { return true; }
-  CORBA::Boolean isTerminateOnIdle() override { return false; }
-  CORBA::Long maxConnects() override { return 10; }
-  CORBA::Long currentConnects() override { return 0; }
-  CORBA::WStringSeq* getServices() override { return new CORBA::WStringSeq; }
-  CORBA::Float getServiceSchema(const CORBA::WChar*) override { return 1.0f; }
-  ImplServ::TEVSFactory::SeqObjects* newServices(const CORBA::WStringSeq&,
-                                                 const CORBA::WStringSeq&) override {
-    return new ImplServ::TEVSFactory::SeqObjects;
-  }
 };
 
 // Saves omniORB's process-wide default code sets and puts them back when
