@@ -13,11 +13,11 @@ ApiCall::ApiCall(NSHandle handle)
   }
   if (!m_locked) {
     handle->SetError(
-        NSERR_SYSTEM_EXCEPTION,
+        NS_ERR_SYSTEM_EXCEPTION,
         SWCharString::fromUtf8("another call on this handle did not end within the "
                                "call timeout (" +
                                std::to_string(handle->m_settings.callTimeoutMs) + " ms): ") +
-            handle->GetErrorMessage(NSERR_SYSTEM_EXCEPTION));
+            handle->GetErrorMessage(NS_ERR_SYSTEM_EXCEPTION));
   }
 }
 
@@ -27,14 +27,14 @@ ApiCall::~ApiCall() {
 
 bool ReadPath(NSHandle handle, const NCKey* key, NamePath& path) {
   if (key == nullptr) {
-    handle->SetError(NSERR_INVALID_NAME, SWCharString(u"a path argument is null: ") +
-                                             handle->GetErrorMessage(NSERR_INVALID_NAME));
+    handle->SetError(NS_ERR_INVALID_NAME, SWCharString(u"a path argument is null: ") +
+                                             handle->GetErrorMessage(NS_ERR_INVALID_NAME));
     return false;
   }
   path = NamePath(key);
   if (path.hasEmptyName()) {
-    handle->SetError(NSERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
-                                             handle->GetErrorMessage(NSERR_INVALID_NAME));
+    handle->SetError(NS_ERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
+                                             handle->GetErrorMessage(NS_ERR_INVALID_NAME));
     return false;
   }
   return true;

@@ -62,7 +62,7 @@ bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object) {
   // is involved.
   handle->ClearError();
   if (handle->CheckObjectValidity(object)) return true;
-  if (handle->GetLastErrorCode() == NSERR_NONE) handle->SetError(NSERR_OBJECT_NOT_EXIST);
+  if (handle->GetLastErrorCode() == NS_OK) handle->SetError(NS_ERR_OBJECT_NOT_EXIST);
   return false;
 }
 
@@ -94,7 +94,7 @@ namespace {
 // not fit with its terminator (so a size of 0 always gives code 21).
 bool CopyName(NSHandle handle, const SWCharString& name, char16_t* buffer, int size) {
   if (static_cast<long long>(name.length()) >= size) {
-    handle->SetError(NSERR_BUFFER_TOO_SMALL);
+    handle->SetError(NS_ERR_BUFFER_TOO_SMALL);
     return false;
   }
   CopyStringN(buffer, size, name.c_str(), size);

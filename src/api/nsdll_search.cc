@@ -43,8 +43,8 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
   const NamePath contextPath(context);
   const NamePath patternPath(pattern);
   if (contextPath.hasEmptyName() || patternPath.hasEmptyName()) {
-    handle->SetError(NSERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
-                                             handle->GetErrorMessage(NSERR_INVALID_NAME));
+    handle->SetError(NS_ERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
+                                             handle->GetErrorMessage(NS_ERR_INVALID_NAME));
     return 0;
   }
   ApiCall call(handle);

@@ -32,12 +32,12 @@ bool CNSClientManager::ShouldStopWalk() {
   if (!stopping && connected) return false;
   // A walk that ends early is a failed call: say why, unless an error
   // already does.
-  if (GetLastErrorCode() == NSERR_NONE) {
+  if (GetLastErrorCode() == NS_OK) {
     if (!connected)
       SetNotConnectedError();
     else
-      SetError(NSERR_EXCEPTION, SWCharString(u"the handle is being terminated: ") +
-                                    GetErrorMessage(NSERR_EXCEPTION));
+      SetError(NS_ERR_EXCEPTION, SWCharString(u"the handle is being terminated: ") +
+                                    GetErrorMessage(NS_ERR_EXCEPTION));
   }
   return true;
 }

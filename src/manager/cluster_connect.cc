@@ -41,8 +41,8 @@ bool CNSClientManager::ConnectViaCluster(const SWCharString& target) {
   InvalidateServers(tried, true);
   // No candidate at all (a cluster that nothing is known about): say so in
   // the error record rather than failing with code 0.
-  if (!IsConnected() && tried.empty() && GetLastErrorCode() == NSERR_NONE)
-    SetError(NSERR_NO_FACTORY);
+  if (!IsConnected() && tried.empty() && GetLastErrorCode() == NS_OK)
+    SetError(NS_ERR_NO_FACTORY);
   return IsConnected();
 }
 
@@ -65,7 +65,7 @@ void CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
       return;
     }
   } catch (const MultiClusterException&) {
-    SetError(NSERR_NO_FACTORY, SResManager::LoadStringW(49964, 0));
+    SetError(NS_ERR_NO_FACTORY, SResManager::LoadStringW(49964, 0));
     SOFT_ASSERT(false, NSCLIENT_SRC, "false",
                 "The input aps name matches more than one cluster in registry");
     return;

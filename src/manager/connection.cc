@@ -104,8 +104,8 @@ bool CNSClientManager::ReplaceTarget(const SWCharString& key) {
   // A key that names no target leaves the handle as it was.
   if (!ParseServerKey(key, proxyPart, keyType, target) || target.isEmpty()) {
     STRACE(0, NSCLIENT_SRC, "NSCLIENT: the server key %1 names no server", key);
-    SetError(NSERR_INVALID_NAME, SWCharString(u"the server key names no server: ") +
-                                     GetErrorMessage(NSERR_INVALID_NAME));
+    SetError(NS_ERR_INVALID_NAME, SWCharString(u"the server key names no server: ") +
+                                     GetErrorMessage(NS_ERR_INVALID_NAME));
     return false;
   }
   // Leave the current server first: from now on nothing may land there.
@@ -159,7 +159,7 @@ void CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, const char*& s
   // A server that could not be reached keeps the error that says so (a
   // refused connection stays code 31); code 45 is for a root context that
   // answered that it does not exist, or none at all.
-  if (!m_connected && GetLastErrorCode() == NSERR_NONE) SetError(NSERR_INVALID_ROOT);
+  if (!m_connected && GetLastErrorCode() == NS_OK) SetError(NS_ERR_NOT_CONNECTED);
 }
 
 bool CNSClientManager::GetDefaultNameService() {

@@ -23,27 +23,27 @@ thread_local ThreadRecords t_records;
 
 // Code of a system exception; `reason` gets the text of a SOCKS failure.
 uint32_t SystemExceptionCode(const CORBA::SystemException& ex, SWCharString& reason) {
-  if (CORBA::OBJECT_NOT_EXIST::_downcast(&ex)) return NSERR_OBJECT_NOT_EXIST;
-  if (CORBA::COMM_FAILURE::_downcast(&ex)) return NSERR_COMM_FAILURE;
+  if (CORBA::OBJECT_NOT_EXIST::_downcast(&ex)) return NS_ERR_OBJECT_NOT_EXIST;
+  if (CORBA::COMM_FAILURE::_downcast(&ex)) return NS_ERR_COMM_FAILURE;
   if (CORBA::SOCKS_NEGOTIATION::_downcast(&ex)) {
     reason = GenericClientException(ex).get_Reason();
-    return NSERR_SOCKS_NEGOTIATION;
+    return NS_ERR_SOCKS_NEGOTIATION;
   }
   if (CORBA::SOCKS_SERVER::_downcast(&ex)) {
     reason = GenericClientException(ex).get_Reason();
-    return NSERR_SOCKS_SERVER;
+    return NS_ERR_SOCKS_SERVER;
   }
-  return NSERR_SYSTEM_EXCEPTION;
+  return NS_ERR_SYSTEM_EXCEPTION;
 }
 
 uint32_t UserExceptionCode(const CORBA::Exception& ex) {
   using NC = CosNaming::NamingContext;
-  if (NC::InvalidName::_downcast(&ex)) return NSERR_INVALID_NAME;
-  if (NC::AlreadyBound::_downcast(&ex)) return NSERR_ALREADY_BOUND;
-  if (NC::NotFound::_downcast(&ex)) return NSERR_NOT_FOUND;
-  if (NC::CannotProceed::_downcast(&ex)) return NSERR_CANNOT_PROCEED;
-  if (NC::NotEmpty::_downcast(&ex)) return NSERR_NOT_EMPTY;
-  return NSERR_USER_EXCEPTION;
+  if (NC::InvalidName::_downcast(&ex)) return NS_ERR_INVALID_NAME;
+  if (NC::AlreadyBound::_downcast(&ex)) return NS_ERR_ALREADY_BOUND;
+  if (NC::NotFound::_downcast(&ex)) return NS_ERR_NOT_FOUND;
+  if (NC::CannotProceed::_downcast(&ex)) return NS_ERR_CANNOT_PROCEED;
+  if (NC::NotEmpty::_downcast(&ex)) return NS_ERR_NOT_EMPTY;
+  return NS_ERR_USER_EXCEPTION;
 }
 
 bool IsCallTimeout(const CORBA::SystemException& ex) {
@@ -71,7 +71,7 @@ void CNSClientManager::LoseConnection() {
 
 void CNSClientManager::SetCORBAError(const CORBA::Exception& ex, bool fromNameServer) {
   SWCharString reason;
-  uint32_t code = NSERR_EXCEPTION;
+  uint32_t code = NS_ERR_EXCEPTION;
   try {
     if (const CORBA::SystemException* sys = CORBA::SystemException::_downcast(&ex)) {
       code = SystemExceptionCode(*sys, reason);
@@ -83,12 +83,12 @@ void CNSClientManager::SetCORBAError(const CORBA::Exception& ex, bool fromNameSe
       }
       // A server that cannot be reached or does not answer is as lost as
       // one whose connection broke.
-      if (fromNameServer && (code == NSERR_COMM_FAILURE || transient)) LoseConnection();
+      if (fromNameServer && (code == NS_ERR_COMM_FAILURE || transient)) LoseConnection();
     } else if (CORBA::UserException::_downcast(&ex)) {
       code = UserExceptionCode(ex);
     }
   } catch (...) {
-    code = NSERR_EXCEPTION;
+    code = NS_ERR_EXCEPTION;
   }
   ErrorRecord& record = ThreadError();
   record.code = code;
@@ -96,9 +96,9 @@ void CNSClientManager::SetCORBAError(const CORBA::Exception& ex, bool fromNameSe
 }
 
 void CNSClientManager::SetGenericError(const char* function, const char* step) {
-  SetError(NSERR_EXCEPTION,
+  SetError(NS_ERR_EXCEPTION,
            SWCharString::fromUtf8(std::string(function) + " : " + (step ? step : "") + ":") +
-               GetErrorMessage(NSERR_EXCEPTION));
+               GetErrorMessage(NS_ERR_EXCEPTION));
 }
 
 void CNSClientManager::SetError(uint32_t code) { SetError(code, SWCharString()); }
@@ -109,11 +109,11 @@ void CNSClientManager::SetError(uint32_t code, const SWCharString& text) {
   record.text = text;
 }
 
-void CNSClientManager::ClearError() { SetError(NSERR_NONE); }
+void CNSClientManager::ClearError() { SetError(NS_OK); }
 
 void CNSClientManager::SetNotConnectedError() {
-  SetError(NSERR_INVALID_ROOT,
-           SWCharString(u"not connected to a name server: ") + GetErrorMessage(NSERR_INVALID_ROOT));
+  SetError(NS_ERR_NOT_CONNECTED,
+           SWCharString(u"not connected to a name server: ") + GetErrorMessage(NS_ERR_NOT_CONNECTED));
 }
 
 SWCharString CNSClientManager::GetErrorMessage(uint32_t code) {
@@ -131,5 +131,5 @@ bool CNSClientManager::NeedsReconnect() {
   ManagerLock lock(m_mutex);
   if (!m_connected) return true;
   const uint32_t code = GetLastErrorCode();
-  return code == NSERR_COMM_FAILURE || code == NSERR_NO_FACTORY;
+  return code == NS_ERR_COMM_FAILURE || code == NS_ERR_NO_FACTORY;
 }

@@ -23,7 +23,7 @@ bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
   Recorded(kFunction, step, [&] {
     GetZEZFactory(factory.out(), &name);
     if (CORBA::is_nil(factory)) {
-      SetError(NSERR_NO_FACTORY);
+      SetError(NS_ERR_NO_FACTORY);
       STRACE(0, NSCLIENT_SRC,
              "CNSClientManager::DoConnectToZez(): failed to retrieve aps factory handle from aps "
              "%s.",
@@ -38,7 +38,7 @@ bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
     AdoptRootContext(service, step);
   });
   // Without a factory there is nothing new to verify.
-  if (CORBA::is_nil(factory) && GetLastErrorCode() == NSERR_NO_FACTORY) return false;
+  if (CORBA::is_nil(factory) && GetLastErrorCode() == NS_ERR_NO_FACTORY) return false;
   if (m_stopping) return false;
   if (m_connected) VerifyConnection(name);
   return m_connected;

@@ -124,8 +124,8 @@ bool CheckReference(CNSClientManager& m, CORBA::Object_ptr object, bool fromName
   } catch (const CORBA::Exception& ex) {
     m.SetCORBAError(ex, fromNameServer);
   } catch (...) {
-    m.SetError(NSERR_EXCEPTION,
-               SWCharString(u"CheckValidity : ") + m.GetErrorMessage(NSERR_EXCEPTION));
+    m.SetError(NS_ERR_EXCEPTION,
+               SWCharString(u"CheckValidity : ") + m.GetErrorMessage(NS_ERR_EXCEPTION));
   }
   return false;
 }

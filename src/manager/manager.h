@@ -20,6 +20,7 @@
 #include "namepath.h"
 #include "names_tree.h"
 #include "nsext.hh"
+#include "nsclient.h"
 #include "nskey.h"
 #include "refcount.h"
 #include "settings.h"
@@ -29,26 +30,7 @@
 // Kinds of connection target.
 enum : uint32_t { NSKEY_DEFAULT = 0, NSKEY_IIOP = 1, NSKEY_IOR = 2, NSKEY_SERVER = 3 };
 
-// Error codes of the last-error record; the standard text of code c is
-// message NS_ERROR_MESSAGE_BASE + c.
-enum : uint32_t {
-  NSERR_NONE = 0,
-  NSERR_EXCEPTION = 2,
-  NSERR_COMM_FAILURE = 7,
-  NSERR_BUFFER_TOO_SMALL = 21,
-  NSERR_OBJECT_NOT_EXIST = 26,
-  NSERR_SYSTEM_EXCEPTION = 31,
-  NSERR_USER_EXCEPTION = 32,
-  NSERR_ALREADY_BOUND = 33,
-  NSERR_CANNOT_PROCEED = 34,
-  NSERR_INVALID_NAME = 35,
-  NSERR_NOT_EMPTY = 36,
-  NSERR_NOT_FOUND = 37,
-  NSERR_NO_FACTORY = 44,
-  NSERR_INVALID_ROOT = 45,
-  NSERR_SOCKS_NEGOTIATION = 47,
-  NSERR_SOCKS_SERVER = 48,
-};
+// The standard text of error code c is message NS_ERROR_MESSAGE_BASE + c.
 constexpr unsigned NS_ERROR_MESSAGE_BASE = 47520;
 
 using ResultList = SIArray<Naming_Context_Info>;

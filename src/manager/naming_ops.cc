@@ -26,9 +26,9 @@ bool CNSClientManager::Unregister(const NamePath& context, const NamePath& name)
   });
   // Unbound now, or not bound at all: nothing is left to send.
   const uint32_t code = GetLastErrorCode();
-  if (pending != nullptr && (code == NSERR_NONE || code == NSERR_NOT_FOUND))
+  if (pending != nullptr && (code == NS_OK || code == NS_ERR_NOT_FOUND))
     pending->m_unbindPending = false;
-  return code == NSERR_NONE;
+  return code == NS_OK;
 }
 
 bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
@@ -48,7 +48,7 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
     if (CORBA::is_nil(ext)) {
       SOFT_ASSERT(false, NSCLIENT_SRC, "false",
                   "Cannot perform rename operation on a leaf context.");
-      if (GetLastErrorCode() == NSERR_NONE)
+      if (GetLastErrorCode() == NS_OK)
         throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
                                                       CosNaming::Name());
       return;
@@ -67,7 +67,7 @@ bool CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
     // Only the new name can miss contexts on its way.
     WithMissingContexts(ext.in(), newCosName, [&] { ext->rename(oldCosName, newCosName); });
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }
 
 namespace {
@@ -136,5 +136,5 @@ bool CNSClientManager::List_Next_N_Children(CORBA::Object_ptr context, CORBA::UL
   });
   if (batch.operator->() == nullptr) batch = new CosNaming::BindingList;
   list = batch._retn();
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }

@@ -76,7 +76,7 @@ CosNaming::NamingContext_ptr CNSClientManager::NarrowRoot(CosNaming::NamingConte
   CosNaming::NamingContext_ptr context = CosNaming::NamingContext::_duplicate(root);
   if (CORBA::is_nil(context)) {
     SOFT_ASSERT(false, NSCLIENT_SRC, "false", leafMessage);
-    if (GetLastErrorCode() == NSERR_NONE)
+    if (GetLastErrorCode() == NS_OK)
       throw CosNaming::NamingContext::CannotProceed(CosNaming::NamingContext::_nil(),
                                                     CosNaming::Name());
   }
@@ -105,5 +105,5 @@ bool CNSClientManager::Publish(const char* function, const char* leafMessage,
     UpdateNamesObjectTree(NamePath(), fullPath, treeObject, true, false);
     remote(nc.in(), cosName, step);
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }

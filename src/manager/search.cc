@@ -117,7 +117,7 @@ bool CNSClientManager::Search(CORBA::Object_ptr context, const NamePath& key,
                        results);
     }
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }
 
 bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath& key,
@@ -138,7 +138,7 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
         wildcard ? GetComponentRange(key, 0, static_cast<long>(n) - 1) : key;
     CORBA::Object_var parent = Resolve(CORBA::Object::_duplicate(context), parentPath);
     if (CORBA::is_nil(parent)) {
-      if (GetLastErrorCode() == NSERR_NONE) ThrowCannotProceed();
+      if (GetLastErrorCode() == NS_OK) ThrowCannotProceed();
       return;
     }
     if (!wildcard) {
@@ -171,7 +171,7 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
       if (CORBA::is_nil(it) || !it->next_n(kBatchSize, batch.out())) break;
     }
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }
 
 bool CNSClientManager::SecondPassSearch(CORBA::Object_ptr context, const NamePath& basePath,
@@ -188,7 +188,7 @@ bool CNSClientManager::SecondPassSearch(CORBA::Object_ptr context, const NamePat
     SIArray<CORBA::Object_ptr> descent;
     SecondPassWalk(nc, basePath, key, results, descent);
   });
-  return GetLastErrorCode() == NSERR_NONE;
+  return GetLastErrorCode() == NS_OK;
 }
 
 // Walks one context of the second pass. `descent` holds the contexts above

@@ -56,7 +56,7 @@ TEST_P(ErrorMapping, RecordsCodeAndStandardText) {
   // A broken connection, a refused one and a timed-out call drop the
   // connection.
   const bool lost =
-      GetParam().code == NSERR_COMM_FAILURE || std::string(GetParam().name) == "Transient";
+      GetParam().code == NS_ERR_COMM_FAILURE || std::string(GetParam().name) == "Transient";
   EXPECT_EQ(manager->m_connected, !lost);
   EXPECT_EQ(manager->NeedsReconnect(), lost);
 }
@@ -97,14 +97,14 @@ TEST_F(ManagerFixture, GenericErrorNamesFunctionAndStep) {
 }
 
 TEST_F(ManagerFixture, ClearErrorStoresTheStandardTextOfCodeZero) {
-  manager->SetError(NSERR_NOT_FOUND);
+  manager->SetError(NS_ERR_NOT_FOUND);
   manager->ClearError();
   EXPECT_EQ(manager->GetLastErrorCode(), 0u);
   EXPECT_EQ(manager->GetLastErrorText(), Standard(0));
 }
 
 TEST_F(ManagerFixture, CheckValidityOfNilLeavesTheRecordAlone) {
-  manager->SetError(NSERR_NOT_FOUND);
+  manager->SetError(NS_ERR_NOT_FOUND);
   std::vector<std::string> lines;
   SetTraceSink([&](const TraceRecord& r) { lines.push_back(r.message); });
   EXPECT_FALSE(manager->CheckValidity(CORBA::Object::_nil()));
@@ -118,9 +118,9 @@ TEST_F(ManagerFixture, NeedsReconnectWhenNotConnectedOrAfterALostFactory) {
   manager->m_connected = false;
   EXPECT_TRUE(manager->NeedsReconnect());
   manager->m_connected = true;
-  manager->SetError(NSERR_NOT_FOUND);
+  manager->SetError(NS_ERR_NOT_FOUND);
   EXPECT_FALSE(manager->NeedsReconnect());
-  manager->SetError(NSERR_NO_FACTORY);
+  manager->SetError(NS_ERR_NO_FACTORY);
   EXPECT_TRUE(manager->NeedsReconnect());
 }
 
@@ -135,7 +135,7 @@ TEST_F(ManagerFixture, OperationsWithoutConnectionFailWithCode45) {
   for (const Operation& operation : operations) {
     manager->ClearError();
     EXPECT_FALSE(operation());
-    EXPECT_EQ(manager->GetLastErrorCode(), NSERR_INVALID_ROOT);
+    EXPECT_EQ(manager->GetLastErrorCode(), NS_ERR_NOT_CONNECTED);
   }
   // Nothing was recorded in the tree either.
   EXPECT_TRUE(manager->m_namesObjTree->m_children.empty());

@@ -33,16 +33,41 @@ typedef CNSClientManager* NSHandle;
 // the calling thread's own last call on the handle. A handle must not be
 // terminated while another thread still uses it.
 //
-// Error codes (NS_GetLastError): 0 none; 2 unexpected exception; 7 broken
-// connection (the handle reconnects); 21 buffer too small; 26 object does
-// not exist; 31 other CORBA system exception, among them a refused
-// connection or a timed-out call (the handle reconnects); 32 other user
-// exception; 33 already bound; 34 cannot proceed (also: no rename
-// extension, or an operation on a leaf); 35 invalid name (also: a null
-// path record, a path with an empty name, a key that names no server); 36
-// not empty; 37 not found; 44 no factory for the server (or a name in
-// several clusters); 45 not connected / root context not valid; 47, 48
-// SOCKS failures.
+// Version of this header; the library's project version and its
+// pkg-config and CMake package versions are the same.
+#define NSCLIENT_VERSION_MAJOR 1
+#define NSCLIENT_VERSION_MINOR 0
+#define NSCLIENT_VERSION_PATCH 0
+
+// Error codes left by the functions (NS_GetLastError).
+enum NSErrorCode : uint32_t {
+  NS_OK = 0,                     // no error
+  NS_ERR_EXCEPTION = 2,          // an exception that is no CORBA exception
+  NS_ERR_COMM_FAILURE = 7,       // connection broken (the handle reconnects)
+  NS_ERR_BUFFER_TOO_SMALL = 21,  // the caller's buffer is too small
+  NS_ERR_OBJECT_NOT_EXIST = 26,  // the object does not exist
+  // another CORBA system exception, among them a refused connection or a
+  // timed-out call (the handle reconnects); also a wait for another call
+  // of the handle that outlasted the call timeout
+  NS_ERR_SYSTEM_EXCEPTION = 31,
+  NS_ERR_USER_EXCEPTION = 32,  // another CORBA user exception
+  NS_ERR_ALREADY_BOUND = 33,   // the name is already bound
+  // the name server cannot proceed (also: no rename extension, or an
+  // operation on an object instead of a context)
+  NS_ERR_CANNOT_PROCEED = 34,
+  // invalid name (also: a null path record, a path with an empty name, a
+  // key that names no server)
+  NS_ERR_INVALID_NAME = 35,
+  NS_ERR_NOT_EMPTY = 36,  // the context is not empty
+  NS_ERR_NOT_FOUND = 37,  // the name was not found
+  // no factory could be obtained for the server, or a server name matches
+  // more than one cluster
+  NS_ERR_NO_FACTORY = 44,
+  NS_ERR_NOT_CONNECTED = 45,      // not connected, or the root context is not valid
+  NS_ERR_SOCKS_NEGOTIATION = 47,  // SOCKS negotiation failure
+  NS_ERR_SOCKS_SERVER = 48,       // SOCKS server failure
+};
+
 extern "C" {
 
 // --- Handle lifecycle and status ---
