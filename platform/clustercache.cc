@@ -1,14 +1,8 @@
-// The on-disk cluster cache.
-//
-// File format (UTF-8):
-//   # nsclient cluster cache 1
-//   <quoted cluster name>\t<member list>
-//   ...
-// The member list is ";"-separated entries quoted with
-// SocksHelpers::QuoteForRegistry. Readers need no lock: a writer takes an
-// exclusive flock on "<file>.lock", reads the current file, writes the new
-// content to a temporary file in the same directory (mode 0600) and
-// renames it over the cache, so a reader always sees one whole version.
+// The on-disk cluster cache (its text: clustercache_text.h). Readers need
+// no lock: a writer takes an exclusive flock on "<file>.lock", reads the
+// current file, writes the new content to a temporary file in the same
+// directory (mode 0600) and renames it over the cache, so a reader always
+// sees one whole version.
 #include "clustercache.h"
 
 #include <fcntl.h>
@@ -21,19 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "clustercache_text.h"
 #include "socket.h"
 #include "trace.h"
 
 namespace {
 
 const char* const kSource = "clustercache";
-const char* const kHeader = "# nsclient cluster cache 1";
-
-using Entry = std::pair<SWCharString, SWCharString>;  // cluster name, member list
+using Entry = ClusterCacheEntry;
 
 std::string DefaultPath() {
   const char* explicitPath = std::getenv("NSCLIENT_CLUSTER_CACHE");
@@ -72,19 +64,6 @@ bool MakeDirectories(const std::string& dir) {
   return false;
 }
 
-// Escapes raw line and field separators in a member list so that the file
-// stays well-formed; entries unquote them back.
-SWCharString SanitiseList(const SWCharString& list) {
-  std::u16string out;
-  for (char16_t c : list.str()) {
-    if (c == u'\t') out += u"\\t";
-    else if (c == u'\n') out += u"\\n";
-    else if (c == u'\r') out += u"\\r";
-    else out += c;
-  }
-  return out;
-}
-
 // Reads the cache. A missing file is empty; a damaged one is empty too,
 // with a trace. `damaged` tells which.
 std::vector<Entry> ReadCache(const std::string& path, bool* damaged = nullptr) {
@@ -111,43 +90,12 @@ std::vector<Entry> ReadCache(const std::string& path, bool* damaged = nullptr) {
   close(fd);
   if (text.empty()) return entries;
 
-  auto fail = [&](const char* why) {
+  const char* why = "";
+  if (!ParseClusterCacheText(text, entries, why)) {
     STRACE(0, kSource, "cluster cache %1 is damaged (%2); it reads as empty", path, why);
     if (damaged) *damaged = true;
-    entries.clear();
-    return entries;
-  };
-  std::istringstream lines(text);
-  std::string line;
-  bool first = true;
-  while (std::getline(lines, line)) {
-    if (first) {
-      first = false;
-      if (line != kHeader) return fail("bad header");
-      continue;
-    }
-    if (line.empty()) continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0) return fail("line without cluster name and tab");
-    SWCharString name, list;
-    if (!name.copyFrom(line.substr(0, tab)) || !list.copyFrom(line.substr(tab + 1)))
-      return fail("invalid UTF-8");
-    entries.emplace_back(SocksHelpers::UnquoteForRegistry(name), list);
   }
-  if (!text.empty() && text.back() != '\n') return fail("truncated");
   return entries;
-}
-
-std::string Serialise(const std::vector<Entry>& entries) {
-  std::string out = kHeader;
-  out += '\n';
-  for (const Entry& e : entries) {
-    out += SocksHelpers::QuoteForRegistry(e.first).toUtf8();
-    out += '\t';
-    out += SanitiseList(e.second).toUtf8();
-    out += '\n';
-  }
-  return out;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -212,16 +160,9 @@ bool CAPSClusterCacheManager::GetCachedMembers(const SWCharStringCI& name, SWCha
   }
   const Entry* found = nullptr;
   for (const Entry& e : entries) {
-    const std::u16string& list = e.second.str();
-    size_t start = 0;
     bool listed = false;
-    while (start <= list.size() && !listed) {
-      size_t end = list.find(u';', start);
-      if (end == std::u16string::npos) end = list.size();
-      const SWCharString member = SocksHelpers::UnquoteForRegistry(SWCharString(list.substr(start, end - start)));
-      if (!member.isEmpty() && member.compareNoCase(name) == 0) listed = true;
-      start = end + 1;
-    }
+    for (const SWCharString& member : SplitMemberList(e.second))
+      if (member.compareNoCase(name) == 0) listed = true;
     if (!listed) continue;
     if (found != nullptr && found->first.compareNoCase(e.first) != 0) {
       STRACE(1, kSource, "cluster cache: %1 is listed by more than one cluster, %2 among them", name,
@@ -268,7 +209,7 @@ bool CAPSClusterCacheManager::UpdateCache(const SWCharString& clusterName, const
     STRACE(0, kSource, "cluster cache: cannot create %1: %2", temp, std::strerror(errno));
     return false;
   }
-  bool ok = WriteAll(fd, Serialise(updated));
+  bool ok = WriteAll(fd, SerialiseClusterCache(updated));
   if (ok && flush) ok = fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (ok) ok = rename(temp.c_str(), m_path.c_str()) == 0;
@@ -287,7 +228,8 @@ bool CAPSClusterCacheManager::UpdateCache(const SWCharString& clusterName, const
   return true;
 }
 
-void CAPSClusterCacheManager::ClusterSetToList(const SISet<SWCharStringCI>& members, SWCharString& list) {
+void CAPSClusterCacheManager::ClusterSetToList(const std::set<SWCharStringCI>& members,
+                                               SWCharString& list) {
   SWCharString out;
   bool first = true;
   for (const SWCharStringCI& m : members) {

@@ -17,10 +17,10 @@
 #ifndef NSCLIENT_PLATFORM_CLUSTERCACHE_H
 #define NSCLIENT_PLATFORM_CLUSTERCACHE_H
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
-#include "containers.h"
 #include "swstring.h"
 
 // A server name that belongs to more than one cached cluster.
@@ -46,7 +46,7 @@ class CAPSClusterCacheManager {
   // list removes it). False when the file cannot be written.
   bool UpdateCache(const SWCharString& clusterName, const SWCharString& memberList, bool flush);
   // Joins member names into a quoted ";"-separated list.
-  static void ClusterSetToList(const SISet<SWCharStringCI>& members, SWCharString& list);
+  static void ClusterSetToList(const std::set<SWCharStringCI>& members, SWCharString& list);
 
   const std::string& path() const { return m_path; }
 

@@ -19,4 +19,9 @@ SWCharString SEnv::GetEnv(const char* name) {
   return out;
 }
 
+SWCharString SEnv::NodeAuthId() {
+  SWCharString id = GetEnv("QVNNODEAUTHID");
+  return id.isEmpty() ? SWCharString(u"emptynodeid") : id;
+}
+
 unsigned long CSIProcess::GetCurrentProcessID() { return static_cast<unsigned long>(getpid()); }

@@ -52,10 +52,9 @@ bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
 }
 
 std::string TEVSSimpleFactoryMgr::FactoryCorbaloc(const SWCharString& host, unsigned port) {
-  std::string h;
-  if (!host.copyTo(h)) return std::string();
-  if (h.find(':') != std::string::npos && !(h.size() > 0 && h[0] == '[')) h = "[" + h + "]";
-  return "corbaloc:iiop:1.2@" + h + ":" + std::to_string(port) + "/" + TEV_FactoryObjectKey;
+  std::string address;
+  if (!CSISocket::appendPort(host, static_cast<int>(port)).copyTo(address)) return std::string();
+  return "corbaloc:iiop:1.2@" + address + "/" + TEV_FactoryObjectKey;
 }
 
 bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharString& serverKind,
@@ -105,8 +104,7 @@ bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharStri
     STRACE(3, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: factory of %1 at %2", serverKind, uri);
     return true;
   } catch (const CORBA::SystemException& ex) {
-    STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed: %2", uri, ex._name());
-  } catch (const CORBA::Exception& ex) {
+    // string_to_object and _narrow raise no user exceptions.
     STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed: %2", uri, ex._name());
   } catch (...) {
     STRACE(1, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: %1 failed with an unknown exception",

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +54,6 @@ const MessageText kMessages[] = {
     {48105, u"The connected server or cluster does not match the requested connection to %1."},
     {49964, u"The server name matches more than one cluster in the cluster cache."},
 };
-
-std::atomic<int> g_resUsers{0};
-std::atomic<int> g_logUsers{0};
 
 std::mutex& SinkMutex() {
   static std::mutex* m = new std::mutex;
@@ -154,30 +150,16 @@ void SendToSyslog(int severity, const std::string& message) {
 
 }  // namespace
 
-void SResManager::Initialize() { g_resUsers.fetch_add(1); }
-void SResManager::Terminate() {
-  int n = g_resUsers.load();
-  while (n > 0 && !g_resUsers.compare_exchange_weak(n, n - 1)) {
-  }
-}
-
-SWCharString SResManager::LoadStringW(unsigned id, int /*language: English only*/) {
+SWCharString SResManager::LoadStringW(unsigned id) {
   for (const MessageText& m : kMessages)
     if (m.id == id) return SWCharString(m.text);
   const std::string text = "Message " + std::to_string(id) + " (no text is available for this message id).";
   return SWCharString::fromUtf8(text);
 }
 
-void SLogger::Initialize() { g_logUsers.fetch_add(1); }
-void SLogger::Terminate() {
-  int n = g_logUsers.load();
-  while (n > 0 && !g_logUsers.compare_exchange_weak(n, n - 1)) {
-  }
-}
-
 void SLog(int level, int category, unsigned id, const std::vector<SWCharString>& strings) {
   std::vector<SWCharString> args(strings.begin(), strings.begin() + std::min<size_t>(strings.size(), 10));
-  const SWCharString text = FillPlaceholders(SResManager::LoadStringW(id, 0), args);
+  const SWCharString text = FillPlaceholders(SResManager::LoadStringW(id), args);
   const std::string utf8 = text.toUtf8();
 
   char prefix[64];

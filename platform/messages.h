@@ -1,4 +1,4 @@
-// Localised message texts, the system log, and their life brackets.
+// The message texts and the system log.
 #ifndef NSCLIENT_PLATFORM_MESSAGES_H
 #define NSCLIENT_PLATFORM_MESSAGES_H
 
@@ -9,20 +9,12 @@
 #include "swstring.h"
 
 namespace SResManager {
-void Initialize();
-void Terminate();
-// The English text of message `id` (the language argument is ignored); for
-// an unknown id a generic text that names the id. Ids served: 47520 + c
-// (standard text of error code c) for c in {0, 2, 7, 21, 26, 31..37, 44,
-// 45, 47, 48}, 33000 ("%1"), 48104, 48105 (with "%1") and 49964.
-// Initialize/Terminate only count users; the table needs no set-up.
-SWCharString LoadStringW(unsigned id, int language);
+// The English text of message `id`; for an unknown id a generic text that
+// names the id. Ids served: 47520 + c (standard text of error code c) for c
+// in {0, 2, 7, 21, 26, 31..37, 44, 45, 47, 48}, 33000 ("%1"), 48104, 48105
+// (with "%1") and 49964. The table is constant: no set-up, any thread.
+SWCharString LoadStringW(unsigned id);
 }  // namespace SResManager
-
-namespace SLogger {
-void Initialize();
-void Terminate();
-}  // namespace SLogger
 
 // Writes one system log entry made of the text of message `id` with up to
 // ten strings filling "%1".."%10" (level 0 error, 1 warning, 2 notice, more

@@ -2,8 +2,6 @@
 // match costs at most O(pattern length x candidate length) steps.
 #include "query.h"
 
-bool SQueryString::parse() { return true; }
-
 bool SQueryString::like(const SWCharString& candidate) const {
   const std::u16string& p = m_pattern.str();
   const std::u16string& s = candidate.str();

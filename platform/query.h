@@ -8,8 +8,7 @@
 class SQueryString {
  public:
   explicit SQueryString(const SWCharString& pattern) : m_pattern(pattern) {}
-  // Prepares the pattern; always succeeds for this syntax.
-  bool parse();
+  // True when the whole candidate matches the pattern.
   bool like(const SWCharString& candidate) const;
 
  private:

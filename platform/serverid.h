@@ -1,9 +1,8 @@
-// Server-ID strings: a list of names separated by ".", in which a backslash
-// escapes "." or "\" inside a name ("\." and "\\"; a backslash before any
-// other character is an ordinary character). getNameAt returns a name as
-// written (escapes kept), so that a name a name server lists goes back to
-// it unchanged. An empty text has no names; "a..b" has three ("a", "", "b").
-// Names joined with addNextName split back into the same names.
+// Server-ID strings: a list of names in the dotted-path grammar
+// (dotted_path.h: "." between names, "\." and "\\" inside one). getNameAt
+// returns a name as written (escapes kept), so that a name a name server
+// lists goes back to it unchanged. Names joined with addNextName split back
+// into the same names.
 #ifndef NSCLIENT_PLATFORM_SERVERID_H
 #define NSCLIENT_PLATFORM_SERVERID_H
 
@@ -53,9 +52,6 @@ class SServerIDString {
   static SWCharString Unescape(const SWCharString& name);
 
  protected:
-  // Index one past the end of the name that starts at `start`.
-  size_t EndOfName(size_t start) const;
-
   SWCharString m_text;
   bool m_singleEmptyName = false;  // empty text holding one empty name
 };

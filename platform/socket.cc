@@ -18,16 +18,16 @@
 #include <cstring>
 #include <vector>
 
+#include "decimal.h"
+
 namespace {
 
+// A port of at most five digits in 1..65535.
 bool ParsePort(const SWCharString& text, int& port) {
-  if (text.isEmpty() || text.length() > 5) return false;
-  long long value = 0;
-  for (char16_t c : text.str())
-    if (c < u'0' || c > u'9') return false;
-  if (!SWCharStringConv::FromString(text, value)) return false;
+  int value = 0;
+  if (text.length() > 5 || !ParseDecimal(text.str(), value)) return false;
   if (value < 1 || value > 65535) return false;
-  port = static_cast<int>(value);
+  port = value;
   return true;
 }
 

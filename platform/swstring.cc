@@ -2,7 +2,9 @@
 #include "swstring.h"
 
 #include <algorithm>
-#include <climits>
+#include <string_view>
+
+#include "decimal.h"
 
 char16_t FoldCase(char16_t c) {
   if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
@@ -142,17 +144,11 @@ SWCharString StringConvFromInteger(long long value) {
 }
 
 bool SWCharStringConv::FromString(const SWCharString& text, long long& value) {
-  const std::u16string& s = text.str();
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  if (i == s.size()) return false;
-  unsigned long long acc = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return false;
-    acc = acc * 10 + (s[i] - u'0');
-    if (acc > static_cast<unsigned long long>(LLONG_MAX)) return false;
+  std::u16string_view digits = text.str();
+  // A "+" is taken, but not one before another sign.
+  if (!digits.empty() && digits[0] == u'+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == u'-') return false;
   }
-  value = negative ? -static_cast<long long>(acc) : static_cast<long long>(acc);
-  return true;
+  return ParseDecimal(digits, value);
 }

@@ -90,8 +90,8 @@ size_t BoundedLength(const char16_t* text, size_t max);
 SWCharString StringConvFromInteger(long long value);
 
 namespace SWCharStringConv {
-// Parses decimal text (optional sign, digits only); false on anything else
-// or on overflow.
+// Parses decimal text (optional sign, digits only; ParseDecimal in
+// decimal.h); false on anything else or on overflow.
 bool FromString(const SWCharString& text, long long& value);
 }  // namespace SWCharStringConv
 

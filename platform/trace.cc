@@ -3,6 +3,7 @@
 // and each line is written with a single call on the output stream.
 #include "trace.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <sys/syscall.h>
+
+#include "decimal.h"
 
 std::atomic<bool> g_traceIsOff{true};
 
@@ -39,11 +41,9 @@ void UpdateOffFlagLocked(TraceState& s) {
 }
 
 bool ParseLevel(const char* text, int& level) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
+  if (text == nullptr) return false;
+  long long v = 0;
+  if (!ParseDecimal(text, v) || v < 0) return false;
   level = v > INT_MAX ? INT_MAX : static_cast<int>(v);
   return true;
 }

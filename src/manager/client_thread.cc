@@ -166,7 +166,7 @@ bool CNSClientManager::CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode*
   CosNaming::Name name;
   ToCosNamingName(path, name);
   CosNaming::Name bound = name;
-  AppendObjectSuffix(bound, CSIProcess::GetCurrentProcessID(), SEnv::GetEnv("QVNNODEAUTHID"));
+  AppendObjectSuffix(bound, CSIProcess::GetCurrentProcessID(), SEnv::NodeAuthId());
   CORBA::Object_var found;
   try {
     Bound(root);

@@ -65,7 +65,7 @@ void CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
       return;
     }
   } catch (const MultiClusterException&) {
-    SetError(NS_ERR_NO_FACTORY, SResManager::LoadStringW(49964, 0));
+    SetError(NS_ERR_NO_FACTORY, SResManager::LoadStringW(49964));
     SOFT_ASSERT(false, NSCLIENT_SRC, "false",
                 "The input aps name matches more than one cluster in registry");
     return;

@@ -117,7 +117,7 @@ void CNSClientManager::SetNotConnectedError() {
 }
 
 SWCharString CNSClientManager::GetErrorMessage(uint32_t code) {
-  return SResManager::LoadStringW(NS_ERROR_MESSAGE_BASE + code, 0);
+  return SResManager::LoadStringW(NS_ERROR_MESSAGE_BASE + code);
 }
 
 SWCharString CNSClientManager::GetLastErrorText() {

@@ -67,7 +67,7 @@ void CNSClientManager::GetZEZFactory(ImplServ::TEVSFactory_out factory, const SW
     STRACE(
         0, NSCLIENT_SRC,
         "CNSClientManager::GetZEZFactory: cannot find info-aps port number in the service file!");
-    SLog(0, 14, 33000, {SResManager::LoadStringW(48104, 0)});
+    SLog(0, 14, 33000, {SResManager::LoadStringW(48104)});
     SOFT_ASSERT(false, NSCLIENT_SRC, "false");
     return;
   }

@@ -7,7 +7,6 @@
 #include "cluster_info.h"
 #include "corbaext.h"
 #include "manager.h"
-#include "messages.h"
 #include "trace.h"
 
 namespace {
@@ -29,16 +28,12 @@ CNSClientManager::CNSClientManager(CORBA::ORB_ptr orb, bool startThread)
       m_namesObjTree(nullptr),
       m_settings(ClientSettings::FromEnvironment()),
       m_serial(NextManagerSerial()) {
-  SLogger::Initialize();
-  SResManager::Initialize();
   Init();
   CORBA::release(orb);
 }
 
 CNSClientManager::~CNSClientManager() {
   Term();
-  SResManager::Terminate();
-  SLogger::Terminate();
   if (m_pClusterInfo != nullptr) m_pClusterInfo->release();
   m_factories.clear();
   CORBA::release(m_rootContext);

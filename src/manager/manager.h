@@ -23,12 +23,10 @@
 #include "nsclient.h"
 #include "nskey.h"
 #include "refcount.h"
+#include "server_key.h"
 #include "settings.h"
 #include "swstring.h"
 #include "threads.h"
-
-// Kinds of connection target.
-enum : uint32_t { NSKEY_DEFAULT = 0, NSKEY_IIOP = 1, NSKEY_IOR = 2, NSKEY_SERVER = 3 };
 
 // The standard text of error code c is message NS_ERROR_MESSAGE_BASE + c.
 constexpr unsigned NS_ERROR_MESSAGE_BASE = 47520;

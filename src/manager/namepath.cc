@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
-#include "serverid.h"
+#include "dotted_path.h"
 #include "trace.h"
 
 namespace {
@@ -19,18 +20,17 @@ constexpr size_t kMaxKindChars = MAX_NCKEY_KIND_LENGTH - 1;
 
 // UTF-8 copy of `text` for a name component, "?" when it cannot be
 // converted. The caller owns the returned string.
-char* Narrow(const SWCharString& text) {
+char* Narrow(std::u16string_view text) {
   // ASCII text, the common case, is copied unit by unit without going
   // through an intermediate string.
-  const std::u16string& wide = text.str();
-  if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; })) {
-    char* out = CORBA::string_alloc(static_cast<CORBA::ULong>(wide.size()));
-    for (size_t i = 0; i < wide.size(); ++i) out[i] = static_cast<char>(wide[i]);
-    out[wide.size()] = '\0';
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    char* out = CORBA::string_alloc(static_cast<CORBA::ULong>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
+    out[text.size()] = '\0';
     return out;
   }
   std::string narrow;
-  if (!text.copyTo(narrow)) narrow = "?";
+  if (!SWCharString(std::u16string(text)).copyTo(narrow)) narrow = "?";
   return CORBA::string_dup(narrow.c_str());
 }
 
@@ -46,25 +46,9 @@ NamePath::NamePath(const NCKey* key) {
   kind = SWCharString(key->kind, BoundedLength(key->kind, kMaxKindChars));
 }
 
-size_t NamePath::nameCount() const { return SServerIDString(id).getNNames(); }
+size_t NamePath::nameCount() const { return DottedPath::NameCount(id.str()); }
 
-bool NamePath::hasEmptyName() const {
-  if (id.isEmpty()) return false;
-  // One scan with the separator and escape rules of SServerIDString: a
-  // name is empty when a separator or the end follows its start.
-  const std::u16string& s = id.str();
-  size_t i = 0;
-  for (;;) {
-    if (i == s.size() || s[i] == u'.') return true;
-    while (i < s.size() && s[i] != u'.') {
-      const bool escape =
-          s[i] == u'\\' && i + 1 < s.size() && (s[i + 1] == u'.' || s[i + 1] == u'\\');
-      i += escape ? 2 : 1;
-    }
-    if (i == s.size()) return false;
-    ++i;  // past the separator
-  }
-}
+bool NamePath::hasEmptyName() const { return DottedPath::HasEmptyName(id.str()); }
 
 void AppendPath(NamePath& path, const NamePath& child) {
   if (!path.id.isEmpty() && !child.id.isEmpty()) path.id += SWCharString(u".");
@@ -79,31 +63,30 @@ NamePath Joined(const NamePath& context, const NamePath& name) {
 }
 
 NamePath GetComponent(const NamePath& path, size_t i) {
-  const SServerIDString parsed(path.id);
-  const size_t n = parsed.getNNames();
-  const bool last = i < n && i + 1 == n;
-  return NamePath(parsed.getNameAt(i), last ? path.kind : SWCharString());
+  const std::u16string& id = path.id.str();
+  const size_t start = DottedPath::NameStart(id, i);
+  if (start == DottedPath::npos) return NamePath();
+  const size_t end = DottedPath::EndOfName(id, start);
+  // Only the path's last name carries its kind.
+  return NamePath(path.id.mid(start, end - start), end == id.size() ? path.kind : SWCharString());
 }
 
 NamePath GetRemainder(const NamePath& path, size_t n) {
-  const SIDPosition pos = SServerIDString(path.id).getNthNamePosition(n);
-  if (!pos.isValid()) return NamePath();
-  return NamePath(path.id.mid(pos.getCharIndex()), path.kind);
+  const size_t start = DottedPath::NameStart(path.id.str(), n);
+  if (start == DottedPath::npos) return NamePath();
+  return NamePath(path.id.mid(start), path.kind);
 }
 
 NamePath GetComponentRange(const NamePath& path, size_t start, long count) {
   if (count < 1) return NamePath();
   const size_t lastIndex = start + static_cast<size_t>(count - 1);
   if (lastIndex < start) return NamePath();  // the range wraps around
-  const SServerIDString parsed(path.id);
-  const SIDPosition first = parsed.getNthNamePosition(start);
-  const SIDPosition last = parsed.getNthNamePosition(lastIndex);
-  if (!first.isValid() || !last.isValid()) return NamePath();
-  const size_t from = first.getCharIndex();
-  SWCharString id = path.id.mid(from, last.getCharIndex() - from);
-  id += parsed.getNameAt(last);
-  const bool endsAtLastName = lastIndex + 1 == parsed.getNNames();
-  return NamePath(std::move(id), endsAtLastName ? path.kind : SWCharString());
+  const std::u16string& id = path.id.str();
+  const size_t from = DottedPath::NameStart(id, start);
+  const size_t lastStart = DottedPath::NameStart(id, lastIndex);
+  if (from == DottedPath::npos || lastStart == DottedPath::npos) return NamePath();
+  const size_t end = DottedPath::EndOfName(id, lastStart);
+  return NamePath(path.id.mid(from, end - from), end == id.size() ? path.kind : SWCharString());
 }
 
 bool KeysEqualNoCase(const NamePath& a, const NamePath& b) {
@@ -112,18 +95,21 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b) {
 
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   // An empty id has no names, so a kind on its own is dropped.
-  const SServerIDString parsed(path.id);
-  const CORBA::ULong n = static_cast<CORBA::ULong>(parsed.getNNames());
+  const std::u16string_view id = path.id.str();
+  const CORBA::ULong n = static_cast<CORBA::ULong>(DottedPath::NameCount(id));
   // Room for the object-binding suffix too, so that appending it later
   // does not copy the components into a larger buffer.
   if (name.length() == 0 && name.maximum() < n + kSuffixComponents)
     name.replace(n + kSuffixComponents, 0, CosNaming::Name::allocbuf(n + kSuffixComponents), true);
   name.length(n);
+  size_t start = 0;
   for (CORBA::ULong i = 0; i < n; ++i) {
-    name[i].id = Narrow(parsed.getNameAt(i));
+    const size_t end = DottedPath::EndOfName(id, start);
+    name[i].id = Narrow(id.substr(start, end - start));
     name[i].kind = CORBA::string_dup("");
+    start = end + 1;
   }
-  if (n > 0) name[n - 1].kind = Narrow(path.kind);
+  if (n > 0) name[n - 1].kind = Narrow(path.kind.str());
 }
 
 void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
@@ -132,7 +118,7 @@ void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
   name.length(m + 2);
   name[m].id = CORBA::string_dup(std::to_string(processId).c_str());
   name[m].kind = CORBA::string_dup("");
-  name[m + 1].id = nodeAuthId.isEmpty() ? CORBA::string_dup("emptynodeid") : Narrow(nodeAuthId);
+  name[m + 1].id = Narrow(nodeAuthId.str());
   name[m + 1].kind = CORBA::string_dup("");
 }
 

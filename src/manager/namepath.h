@@ -38,7 +38,8 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
 
 // Fills the empty `name` from the path ("?" for unconvertible text).
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
-// Appends the process id and node authentication id components.
+// Appends the process id and node authentication id components (the id as
+// given: SEnv::NodeAuthId() for a binding the library makes).
 void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
                         const SWCharString& nodeAuthId);
 // Fills a result record (truncating, with the soft assertion on overflow).

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "dotted_path.h"
+
 namespace {
 
 // Children a lookup scans before the node builds its index.
@@ -13,10 +15,11 @@ constexpr size_t kScanLimit = 8;
 
 // Walks a path name by name without copying it. The names and their kinds
 // are those of GetComponent(remaining, 0), the path left after each step
-// those of GetRemainder(remaining, 1): a name ends at a "." that no "\"
-// escapes, only the path's last name carries its kind, an empty remaining
-// id is one empty name without kind, and the walk ends when what remains
-// is empty (so "a." without kind is the single name "a").
+// those of GetRemainder(remaining, 1): a name ends where the dotted-path
+// grammar ends it (dotted_path.h), only the path's last name carries its
+// kind, an empty remaining id is one empty name without kind, and the walk
+// ends when what remains is empty (so "a." without kind is the single name
+// "a").
 class PathCursor {
  public:
   explicit PathCursor(const NamePath& path)
@@ -43,19 +46,7 @@ class PathCursor {
   }
 
  private:
-  void Locate() {
-    size_t i = m_start;
-    while (i < m_id.size()) {
-      if (m_id[i] == u'\\' && i + 1 < m_id.size() &&
-          (m_id[i + 1] == u'.' || m_id[i + 1] == u'\\')) {
-        i += 2;
-        continue;
-      }
-      if (m_id[i] == u'.') break;
-      ++i;
-    }
-    m_end = i;
-  }
+  void Locate() { m_end = DottedPath::EndOfName(m_id, m_start); }
 
   const std::u16string& m_id;
   const std::u16string& m_kind;

@@ -19,7 +19,7 @@ CosNaming::NamingContext_ptr CNSClientManager::GetRootContext() {
 
 namespace {
 
-SWCharString NodeAuthId() { return SEnv::GetEnv("QVNNODEAUTHID"); }
+SWCharString NodeAuthId() { return SEnv::NodeAuthId(); }
 
 }  // namespace
 

@@ -149,8 +149,6 @@ bool CNSClientManager::FirstPassSearch(CORBA::Object_ptr context, const NamePath
     if (CORBA::is_nil(parentContext)) ThrowCannotProceed();
     step = "find last wildcard match";
     SQueryString idPattern(last.id), kindPattern(last.kind);
-    idPattern.parse();
-    kindPattern.parse();
     CosNaming::BindingList_var batch;
     CosNaming::BindingIterator_var it;
     IteratorGuard guard(it);
@@ -213,8 +211,6 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
   }
   descent.push_back(context);
   SQueryString idPattern(key.id), kindPattern(key.kind);
-  idPattern.parse();
-  kindPattern.parse();
   CosNaming::BindingList_var batch;
   CosNaming::BindingIterator_var it;
   IteratorGuard guard(it);

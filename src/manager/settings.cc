@@ -1,9 +1,11 @@
 // Reading the handle settings from the environment.
 #include "settings.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "decimal.h"
 #include "manager.h"
 #include "trace.h"
 
@@ -15,12 +17,9 @@ uint32_t ReadMilliseconds(const char* name, uint32_t fallback, uint32_t minimum,
   const char* raw = std::getenv(name);
   if (raw == nullptr) return fallback;
   const std::string text(raw);
-  bool digits = !text.empty() && text.size() <= 10;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  if (digits) {
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value >= minimum && value <= maximum) return static_cast<uint32_t>(value);
-  }
+  uint64_t value = 0;
+  if (ParseDecimal(text, value) && value >= minimum && value <= maximum)
+    return static_cast<uint32_t>(value);
   STRACE(0, NSCLIENT_SRC, "%1",
          std::string(name) + "=" + text + " is not a number of milliseconds from " +
              std::to_string(minimum) + " to " + std::to_string(maximum) + "; using " +

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api_support.h"
+#include "nstest/wait.h"
 
 namespace {
 
@@ -306,16 +307,6 @@ bool RequestPending(int port) {
   return false;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // A call in progress when the server dies fails. omniORB reports the
 // broken connection as COMM_FAILURE (code 7) or, when it has retried the
 // call on a new connection that is refused, as TRANSIENT (code 31); either
@@ -327,7 +318,7 @@ TEST(Errors, ServerKilledUnderACall) {
   Handle handle(IorKey(server));
   ASSERT_EQ(handle.initResult(), 1);
   server.Freeze();
-  ASSERT_TRUE(WaitFor([&] { return Stopped(server.pid()); }));
+  ASSERT_TRUE(nstest::WaitFor([&] { return Stopped(server.pid()); }, std::chrono::seconds(30)));
   int result = -1;
   uint32_t code = 0;
   std::thread caller([&] {
@@ -335,7 +326,8 @@ TEST(Errors, ServerKilledUnderACall) {
     result = NS_Unregister(handle, &EmptyKey(), &name);
     code = GetLastError(handle).code;  // the error record is the calling thread's
   });
-  const bool pending = WaitFor([&] { return RequestPending(server.port()); });
+  const bool pending =
+      nstest::WaitFor([&] { return RequestPending(server.port()); }, std::chrono::seconds(30));
   server.Kill();
   caller.join();
   ASSERT_TRUE(pending) << "the request never reached the frozen server";

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "api_support.h"
+#include "nstest/wait.h"
 
 namespace {
 
 using namespace apitest;
 using Clock = std::chrono::steady_clock;
+using nstest::WaitFor;
 using std::chrono::milliseconds;
 
 constexpr int kIntervalMs = 300;
@@ -41,15 +43,6 @@ struct ShortPeriods {
     unsetenv("NSCLIENT_CALL_TIMEOUT_MS");
   }
 };
-
-bool WaitFor(const std::function<bool()>& condition, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
-}
 
 void FreezeAndWait(nstest::NameServer& server) {
   server.Freeze();

@@ -41,7 +41,6 @@ BENCHMARK(BM_FindPath)->RangeMultiplier(10)->Range(10, 100000);
 
 void BM_QueryLike(benchmark::State& state) {
   SQueryString query(u"TEV.%.Servers.%@%:%");
-  query.parse();
   const SWCharString candidate(u"TEV.Platform.Registry.Servers.ZEZServer.cluster@host.example:6400");
   for (auto _ : state) benchmark::DoNotOptimize(query.like(candidate));
 }

@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "manager.h"
 #include "nskey.h"
 #include "nstest/orb.h"
-#include "nstest/servers.h"
 #include "trace.h"
 
 namespace {
@@ -253,7 +248,7 @@ TEST(AppendObjectSuffix, AddsProcessIdAndNodeAuthId) {
     const char16_t* node;
     Component pidPart, nodePart;
   } cases[] = {
-      {4242, u"", {"4242", ""}, {"emptynodeid", ""}},
+      {4242, u"emptynodeid", {"4242", ""}, {"emptynodeid", ""}},
       {0, u"node-7", {"0", ""}, {"node-7", ""}},
       {4294967295ul,
        u"N\u00f6de",
@@ -271,50 +266,8 @@ TEST(AppendObjectSuffix, AddsProcessIdAndNodeAuthId) {
   }
   // An empty path still gets both suffix components.
   CosNaming::Name empty;
-  AppendObjectSuffix(empty, 5, u"");
-  ExpectName(empty, {{"5", ""}, {"emptynodeid", ""}});
-}
-
-// Register and Reregister read QVNNODEAUTHID at every registration and
-// bind the object under it as the last name component.
-TEST(AppendObjectSuffix, NodeAuthIdIsReadAtEveryRegistration) {
-  nstest::NsServer server;
-  auto* m = new CNSClientManager(CORBA::ORB::_duplicate(nstest::TestOrb()), false);
-  std::unique_ptr<CNSClientManager, void (*)(CNSClientManager*)> owner(
-      m, [](CNSClientManager* p) { p->release(); });
-  const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
-  ASSERT_TRUE(m->DoConnection(SWCharString::fromUtf8(key).c_str()));
-  CosNaming::NamingContext_var root = server.Root();
-  CORBA::Object_var object = root->new_context();
-  const std::string pid = std::to_string(getpid());
-  struct Case {
-    const char* value;  // nullptr: unset
-    const char* expected;
-    bool reregister;
-  } cases[] = {
-      {nullptr, "emptynodeid", false}, {"", "emptynodeid", false},
-      {"auth-42", "auth-42", false},   {"auth-43", "auth-43", true},
-      {nullptr, "emptynodeid", true},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    const std::string name = "Alpha" + std::to_string(n++);
-    SCOPED_TRACE(name);
-    if (c.value == nullptr) {
-      unsetenv("QVNNODEAUTHID");
-    } else {
-      setenv("QVNNODEAUTHID", c.value, 1);
-    }
-    const NamePath context(u"Servers", u"");
-    const NamePath leaf(SWCharString::fromUtf8(name), u"svc");
-    ASSERT_TRUE(c.reregister ? m->Reregister(context, leaf, object, false)
-                             : m->Register(context, leaf, object, false))
-        << m->GetLastErrorText().toUtf8();
-    CORBA::Object_var bound;
-    EXPECT_NO_THROW(bound = root->resolve(
-                        nstest::ParseName("Servers/" + name + ".svc/" + pid + "/" + c.expected)));
-  }
-  unsetenv("QVNNODEAUTHID");
+  AppendObjectSuffix(empty, 5, u"node");
+  ExpectName(empty, {{"5", ""}, {"node", ""}});
 }
 
 // --- result records ------------------------------------------------------

@@ -86,18 +86,6 @@ bool HasErrorLine(const std::string& err, int code = -1);
 // A name no other test uses, for the top of a test's tree.
 std::string UniqueName(const std::string& base);
 
-// Waits until `condition` holds or `timeout` passes; its last value.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    struct timespec pause = {0, 50 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
 }  // namespace nsctltest
 
 #endif

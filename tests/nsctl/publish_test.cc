@@ -12,6 +12,7 @@
 namespace nsctltest {
 namespace {
 
+using nstest::WaitFor;
 using std::chrono::seconds;
 
 CosNaming::NamingContext_ptr BoundedRoot(const nstest::NameServer& server) {

@@ -243,8 +243,8 @@ TEST_F(NamingTest, NamesAreComparedByteForByte) {
                          "x",
                          "x.k1",
                          "x.K1",
-                         "Gr\xc3\xbc\xc3\x9f"
-                         "e",
+                         ("Gr\xc3\xbc\xc3\x9f"
+                          "e"),
                          "caf\xc3\xa9.\xe4\xb8\xad"};
   for (const char* n : names) ctx->bind(ParseName(n), root);
   EXPECT_EQ(std::set<std::string>(std::begin(names), std::end(names)), Listing(ctx));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,7 +60,7 @@ class ClusterCacheTest : public ::testing::Test {
     return out;
   }
   static SWCharString ListOf(std::initializer_list<const char16_t*> names) {
-    SISet<SWCharStringCI> set;
+    std::set<SWCharStringCI> set;
     for (const char16_t* n : names) set.insert(SWCharStringCI(n));
     SWCharString list;
     CAPSClusterCacheManager::ClusterSetToList(set, list);
@@ -98,13 +99,13 @@ TEST(ClusterCacheNames, DefaultLocation) {
 }
 
 TEST(ClusterCacheNames, ClusterSetToListQuotesAndOrders) {
-  SISet<SWCharStringCI> set;
+  std::set<SWCharStringCI> set;
   set.insert(u"b:1");
   set.insert(u"A;1");
   SWCharString list;
   CAPSClusterCacheManager::ClusterSetToList(set, list);
   EXPECT_EQ(list.str(), u"A\\s1;b:1");
-  CAPSClusterCacheManager::ClusterSetToList(SISet<SWCharStringCI>(), list);
+  CAPSClusterCacheManager::ClusterSetToList(std::set<SWCharStringCI>(), list);
   EXPECT_TRUE(list.isEmpty());
 }
 
@@ -166,7 +167,7 @@ TEST_F(ClusterCacheTest, AnyNameSurvivesTheRoundTrip) {
   const std::vector<std::u16string> names = {u"semi;colon:1", u"tab\tname",  u"new\nline",
                                              u"back\\slash",  u"\"quoted\"", u"\u00e9\U0001F600",
                                              u"plain:2809"};
-  SISet<SWCharStringCI> set;
+  std::set<SWCharStringCI> set;
   for (const auto& n : names) set.insert(SWCharStringCI(n));
   SWCharString list;
   CAPSClusterCacheManager::ClusterSetToList(set, list);
@@ -266,7 +267,7 @@ TEST_F(ClusterCacheTest, ConcurrentWritersInTwoProcesses) {
         const std::string name = std::string("@") + tag + std::to_string(c);
         const std::string member =
             std::string(1, tag) + std::to_string(c) + "-r" + std::to_string(round) + ":1";
-        SISet<SWCharStringCI> set;
+        std::set<SWCharStringCI> set;
         set.insert(SWCharString::fromUtf8(member));
         set.insert(SWCharString::fromUtf8(std::string("fixed;") + tag + std::to_string(c)));
         SWCharString list;

@@ -1,4 +1,5 @@
-// Threads, locks and reference counting.
+// Threads and locks: starting and joining, the sleep a stop ends at once,
+// and the recursive mutex.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,9 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "containers.h"
-#include "refcount.h"
-#include "swstring.h"
+#include "nstest/wait.h"
 #include "threads.h"
 
 namespace {
@@ -38,7 +37,7 @@ TEST(TerminatingThread, StopWakesASleepAtOnce) {
   auto t = std::make_shared<Sleeper>();
   std::future<bool> result = t->result();
   t->start();
-  while (!t->sleeping) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(nstest::WaitFor([&] { return t->sleeping.load(); }, 30s));
   EXPECT_TRUE(t->isAlive());
   EXPECT_FALSE(t->isStopped());
   t->stop();
@@ -75,7 +74,7 @@ TEST(TerminatingThread, AwakeEndsTheSleepWithoutStopping) {
     started = true;
     return t->sleep_with_stop_alarm(60000);
   });
-  while (!started) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(nstest::WaitFor([&] { return started.load(); }, 30s));
   // awake() may come before the sleep begins; then the sleep still ends at
   // once because the wake-up is remembered. Repeat until it returns.
   std::future_status status = std::future_status::timeout;
@@ -106,7 +105,7 @@ TEST(JTCThread, StartJoinIsAlive) {
     std::atomic<int> runs{0};
     void run() override {
       ++runs;
-      while (!release) std::this_thread::sleep_for(1ms);
+      nstest::WaitFor([this] { return release.load(); }, 60s);
     }
   };
   auto w = std::make_shared<Worker>();
@@ -136,8 +135,7 @@ TEST(JTCThread, ThreadKeepsItsObjectAlive) {
     auto w = std::make_shared<Worker>(&ran);
     w->start();
   }  // the only outside handle goes; the thread still runs safely
-  for (int i = 0; i < 3000 && !ran; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(nstest::WaitFor([&] { return ran.load(); }, 30s));
 }
 
 TEST(JTCThread, ExceptionInRunDoesNotEscape) {
@@ -148,54 +146,6 @@ TEST(JTCThread, ExceptionInRunDoesNotEscape) {
   t->start();
   t->join();
   EXPECT_FALSE(t->isAlive());
-}
-
-class Counted : public CRefCount {
- public:
-  explicit Counted(std::atomic<int>* destroyed) : m_destroyed(destroyed) {}
-
- protected:
-  ~Counted() override { ++*m_destroyed; }
-
- private:
-  std::atomic<int>* m_destroyed;
-};
-
-TEST(CRefCount, CountsAndDestroysAtZero) {
-  std::atomic<int> destroyed{0};
-  auto* c = new Counted(&destroyed);
-  EXPECT_EQ(c->getCount(), 1);
-  EXPECT_EQ(c->addRef(), 2);
-  EXPECT_EQ(c->release(), 1);
-  EXPECT_EQ(destroyed.load(), 0);
-  EXPECT_EQ(c->release(), 0);
-  EXPECT_EQ(destroyed.load(), 1);
-}
-
-TEST(CRefCount, ConcurrentAddRefAndRelease) {
-  std::atomic<int> destroyed{0};
-  auto* c = new Counted(&destroyed);
-  constexpr int kThreads = 8, kRounds = 20000;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([c] {
-      for (int i = 0; i < kRounds; ++i) {
-        c->addRef();
-        c->addRef();
-        c->release();
-        c->release();
-      }
-    });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(c->getCount(), 1);
-  EXPECT_EQ(destroyed.load(), 0);
-
-  // Many holders released at once: destroyed exactly once.
-  for (int i = 0; i < kThreads; ++i) c->addRef();
-  threads.clear();
-  for (int t = 0; t < kThreads + 1; ++t) threads.emplace_back([c] { c->release(); });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(destroyed.load(), 1);
 }
 
 TEST(Locks, RecursiveMutexIsRecursive) {
@@ -217,23 +167,6 @@ TEST(Locks, RecursiveMutexIsRecursive) {
   });
   t2.join();
   EXPECT_TRUE(other.load());
-}
-
-TEST(Containers, OrderedAndCaseInsensitiveKeys) {
-  SISet<SWCharStringCI> set;
-  set.insert(u"b:1");
-  set.insert(u"A:1");
-  set.insert(u"a:1");  // same as "A:1" ignoring case
-  ASSERT_EQ(set.size(), 2u);
-  EXPECT_EQ(set.begin()->str(), u"A:1");
-  SIMap<SWCharStringCI, int> map;
-  map[u"Host"] = 1;
-  map[u"HOST"] = 2;
-  ASSERT_EQ(map.size(), 1u);
-  EXPECT_EQ(map.find(u"host")->second, 2);
-  SIArray<int> array;
-  array.push_back(1);
-  EXPECT_EQ(array.size(), 1u);
 }
 
 }  // namespace

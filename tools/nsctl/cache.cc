@@ -2,7 +2,7 @@
 #include "cache.h"
 
 #include "clustercache.h"
-#include "socket.h"
+#include "clustercache_text.h"
 
 namespace nsctl {
 
@@ -18,16 +18,8 @@ CachedCluster ReadClusterCache(const std::string& clusterName) {
   } catch (const MultiClusterException&) {
     return result;
   }
-  const std::u16string& text = list.str();
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(u';', start);
-    if (end == std::u16string::npos) end = text.size();
-    const SWCharString member =
-        SocksHelpers::UnquoteForRegistry(SWCharString(text.substr(start, end - start)));
-    if (!member.isEmpty()) result.members.push_back(member.toUtf8());
-    start = end + 1;
-  }
+  for (const SWCharString& member : SplitMemberList(list))
+    result.members.push_back(member.toUtf8());
   return result;
 }
 

@@ -34,7 +34,7 @@ int RunFind(Invocation& inv) {
   if (!NS_FindNSItems(session.handle(), &contextKey, &patternKey, &found.items, &found.count)) {
     uint32_t code = 0;
     NS_GetLastError(session.handle(), &code, nullptr, 0);
-    if (code != 0) throw LastErrorOf(session.handle(), "find " + pattern);
+    if (code != NS_OK) throw LastErrorOf(session.handle(), "find " + pattern);
   }
 
   Json matches = Json::array();
@@ -67,7 +67,7 @@ int RunFind(Invocation& inv) {
   } else if (found.count > 0) {
     table.Print();
   }
-  if (found.count == 0) throw Failure(kErrNotFound, "nothing matched " + pattern);
+  if (found.count == 0) throw Failure(NS_ERR_NOT_FOUND, "nothing matched " + pattern);
   return 0;
 }
 

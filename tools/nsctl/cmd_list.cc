@@ -2,9 +2,9 @@
 // as a tree with contexts and objects marked. A context met again on the
 // same descent (a cycle) is not walked twice; descents stop at 256 levels
 // or at --depth.
-#include <cstdlib>
 
 #include "commands.h"
+#include "decimal.h"
 #include "errors.h"
 #include "naming.h"
 #include "output.h"
@@ -79,9 +79,8 @@ void Draw(const Json& node, const std::string& prefix, Table& table) {
 long ParseDepth(const Invocation& inv) {
   if (!inv.Has("depth")) return kMaxDepth;
   const std::string text = inv.Value("depth");
-  char* end = nullptr;
-  const long depth = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || depth < 0)
+  long depth = 0;
+  if (!ParseDecimal(text, depth) || depth < 0)
     throw UsageError("list", "--depth needs a number of levels (0 or more), not '" + text + "'");
   return depth < kMaxDepth ? depth : kMaxDepth;
 }
@@ -101,7 +100,8 @@ int RunList(Invocation& inv) {
   if (resolved.isContext) {
     try {
       CosNaming::NamingContext_var context = CosNaming::NamingContext::_narrow(resolved.object);
-      if (CORBA::is_nil(context)) throw Failure(kErrCannotProceed, path + ": no naming context");
+      if (CORBA::is_nil(context))
+        throw Failure(NS_ERR_CANNOT_PROCEED, path + ": no naming context");
       Walker walker{depth, {}};
       walker.Walk(context, tree, 1);
     } catch (const CORBA::Exception& e) {

@@ -70,7 +70,7 @@ int RunPublish(Invocation& inv) {
   if (!NS_Unregister(session.handle(), &context, &key)) {
     uint32_t code = 0;
     NS_GetLastError(session.handle(), &code, nullptr, 0);
-    if (code != kErrNotFound) throw LastErrorOf(session.handle(), "unregister " + shown);
+    if (code != NS_ERR_NOT_FOUND) throw LastErrorOf(session.handle(), "unregister " + shown);
   }
   if (!inv.json) PrintLine("unregistered " + shown);
   return 0;

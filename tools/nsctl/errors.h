@@ -15,20 +15,6 @@
 
 namespace nsctl {
 
-// Codes of the library's error table that nsctl reports itself.
-enum ErrorCode : uint32_t {
-  kErrOtherException = 2,
-  kErrCommFailure = 7,
-  kErrObjectNotExist = 26,
-  kErrSystemException = 31,
-  kErrUserException = 32,
-  kErrAlreadyBound = 33,
-  kErrCannotProceed = 34,
-  kErrInvalidName = 35,
-  kErrNotEmpty = 36,
-  kErrNotFound = 37,
-};
-
 // Bad command line: unknown command or option, missing or extra argument,
 // a value that cannot be used. `command` names the command whose usage is
 // shown (empty: the tool's).

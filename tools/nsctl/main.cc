@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nsctl: error %u: %s\n", f.code(), f.what());
     status = 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "nsctl: error %u: %s\n", nsctl::kErrOtherException, e.what());
+    std::fprintf(stderr, "nsctl: error %u: %s\n", NS_ERR_EXCEPTION, e.what());
     status = 1;
   }
   try {

@@ -83,7 +83,7 @@ Resolved ResolvePath(CosNaming::NamingContext_ptr root, const std::string& path,
     if (!parentPath.empty()) {
       CORBA::Object_var object = root->resolve(ToCosName(parentPath, ""));
       parent = CosNaming::NamingContext::_narrow(object);
-      if (CORBA::is_nil(parent)) throw Failure(kErrNotFound, shown + ": not bound");
+      if (CORBA::is_nil(parent)) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
     }
     const std::string last = LastName(path);
     bool found = false;
@@ -93,14 +93,14 @@ Resolved ResolvePath(CosNaming::NamingContext_ptr root, const std::string& path,
         result.isContext = e.isContext;
       }
     }
-    if (!found) throw Failure(kErrNotFound, shown + ": not bound");
+    if (!found) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
     CosNaming::Name name;
     name.length(1);
     name[0].id = CORBA::string_dup(last.c_str());
     name[0].kind = CORBA::string_dup(kind.c_str());
     result.object = parent->resolve(name);
   } catch (const CosNaming::NamingContext::NotFound&) {
-    throw Failure(kErrNotFound, shown + ": not bound");
+    throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
   } catch (const CORBA::Exception& e) {
     throw FromCorba(e, shown);
   }

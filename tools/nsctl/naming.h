@@ -20,7 +20,7 @@ struct Entry {
 std::vector<Entry> ListContext(CosNaming::NamingContext_ptr context);
 
 // What a path names: the bound reference and whether it is bound as a
-// context. Throws Failure (code 37 when nothing is bound there).
+// context. Throws Failure (NS_ERR_NOT_FOUND when nothing is bound there).
 struct Resolved {
   CORBA::Object_var object;
   bool isContext = false;

@@ -1,33 +1,17 @@
-// Dotted naming paths: splitting at unescaped dots, NCKey records with
-// their length limits, and CosNaming names for nsctl's own calls.
+// Dotted naming paths: splitting them with the library's grammar, NCKey
+// records with their length limits, and CosNaming names for nsctl's own
+// calls.
 #include "paths.h"
 
 #include <algorithm>
 
+#include "dotted_path.h"
 #include "errors.h"
 #include "text.h"
 
 namespace nsctl {
 
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> names;
-  if (path.empty()) return names;
-  std::string current;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (c == '\\' && i + 1 < path.size() && (path[i + 1] == '.' || path[i + 1] == '\\')) {
-      current += c;
-      current += path[++i];
-    } else if (c == '.') {
-      names.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  names.push_back(current);
-  return names;
-}
+std::vector<std::string> SplitPath(const std::string& path) { return DottedPath::Split(path); }
 
 std::string ParentPath(const std::string& path) {
   const std::vector<std::string> names = SplitPath(path);

@@ -1,7 +1,7 @@
-// Naming paths on the command line, in the library's syntax: names
-// separated by ".", a backslash escaping "." or "\" inside a name, and a
-// kind for the last name only. Names keep their escapes as written, as
-// the library passes them to the name server.
+// Naming paths on the command line, in the library's dotted-path grammar
+// (platform/dotted_path.h: names separated by ".", "\." and "\\" inside a
+// name) and a kind for the last name only. Names keep their escapes as
+// written, as the library passes them to the name server.
 #ifndef NSCTL_PATHS_H
 #define NSCTL_PATHS_H
 

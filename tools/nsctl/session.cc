@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "decimal.h"
 #include "errors.h"
 #include "paths.h"
 #include "text.h"
@@ -16,10 +17,8 @@ namespace {
 // non-positive values give the default.
 long CallTimeoutMs() {
   const char* text = std::getenv("NSCLIENT_CALL_TIMEOUT_MS");
-  if (text == nullptr || *text == '\0') return 10000;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value <= 0 || value > 3600000) return 10000;
+  long value = 0;
+  if (text == nullptr || !ParseDecimal(text, value) || value <= 0 || value > 3600000) return 10000;
   return value;
 }
 
@@ -92,7 +91,7 @@ CosNaming::NamingContext_ptr Session::Root() {
   } catch (const CORBA::Exception& e) {
     throw FromCorba(e, "cannot reach the root context");
   }
-  if (CORBA::is_nil(context)) throw Failure(kErrCannotProceed, "the root is no naming context");
+  if (CORBA::is_nil(context)) throw Failure(NS_ERR_CANNOT_PROCEED, "the root is no naming context");
   return context._retn();
 }
 

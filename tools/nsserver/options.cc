@@ -1,16 +1,12 @@
 // Parsing of the nsserver command line.
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "decimal.h"
 
 namespace {
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  value = std::strtoul(text.c_str(), nullptr, 10);
-  return errno == 0 && value <= max;
+  return ParseDecimal(text, value) && value <= max;
 }
 
 // "host:port" with a non-empty host and a port in 1..65535.

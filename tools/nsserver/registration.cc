@@ -1,6 +1,7 @@
 // Building and binding the factory entries of the cluster.
 #include "registration.h"
 
+#include "decimal.h"
 #include "factorymgr.h"
 #include "serverid.h"
 
@@ -36,7 +37,8 @@ void RegisterFactories(NamingGraph& graph, CORBA::ORB_ptr orb, const ServerOptio
     // Options were checked: "host:port" with a numeric port.
     size_t colon = member.rfind(':');
     std::string host = member.substr(0, colon);
-    int port = std::stoi(member.substr(colon + 1));
+    int port = 0;
+    ParseDecimal(member.substr(colon + 1), port);
     if (host == options.host && port == options.port) continue;
     std::string url = "corbaloc:iiop:1.2@" + member + "/" + TEV_FactoryObjectKey;
     CORBA::Object_var factory = orb->string_to_object(url.c_str());

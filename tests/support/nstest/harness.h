@@ -5,5 +5,6 @@
 #include "nstest/child_process.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
+#include "nstest/wait.h"
 
 #endif
