@@ -29,7 +29,7 @@ TEST(Init, DefaultInitialReferenceAndIorKeyConnect) {
     Handle handle(key);
     EXPECT_EQ(handle.initResult(), 1) << Ascii(key);
     const LastError error = GetLastError(handle);
-    EXPECT_EQ(error.code, 0u);
+    EXPECT_EQ(error.code, NS_OK);
     EXPECT_EQ(error.text, "No error.");
   }
   // A null key is the default rule too.
@@ -48,7 +48,7 @@ TEST(Init, UnreachableServerLeavesAUsableHandle) {
   EXPECT_EQ(NS_InitNameService(OrbRef(), &handle, IiopKey(port).c_str(), false), 0);
   ASSERT_NE(handle, nullptr);
   const LastError error = GetLastError(handle);
-  EXPECT_EQ(error.code, 31u);  // TRANSIENT: nobody listens
+  EXPECT_EQ(error.code, NS_ERR_SYSTEM_EXCEPTION);  // TRANSIENT: nobody listens
   EXPECT_FALSE(error.text.empty());
 
   // The same handle connects once a server listens there.
@@ -65,11 +65,11 @@ TEST(Init, KeysThatReachNoNamingContext) {
     uint32_t code;
   } cases[] = {
       // The object exists but is a factory, not a naming context.
-      {IiopKey(server.port(), "TEVSFactory"), 45},
+      {IiopKey(server.port(), "TEVSFactory"), NS_ERR_NOT_CONNECTED},
       // No object under that key.
-      {IiopKey(server.port(), "NoSuchObject"), 26},
+      {IiopKey(server.port(), "NoSuchObject"), NS_ERR_OBJECT_NOT_EXIST},
       // A stringified reference that is not one.
-      {U16("IOR:nonsense"), 31},
+      {U16("IOR:nonsense"), NS_ERR_SYSTEM_EXCEPTION},
   };
   for (const Case& c : cases) {
     Handle handle(c.key);
@@ -128,10 +128,10 @@ TEST(Handles, NullHandlesFailEverywhere) {
   CORBA::Object_ptr object = DummyObject("null-handle");
   EXPECT_FALSE(NS_CheckValidity(nullptr, object));  // consumed all the same
   EXPECT_EQ(NS_Reconnect(nullptr, u"x"), 0);
-  uint32_t code = 7;
+  uint32_t code = NS_ERR_COMM_FAILURE;
   char16_t buffer[8] = u"keep";
   EXPECT_EQ(NS_GetLastError(nullptr, &code, buffer, 8), 0);
-  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(code, NS_ERR_COMM_FAILURE);
   EXPECT_EQ(std::u16string(buffer), u"keep");
   EXPECT_FALSE(NS_GetCMSName(nullptr, buffer, 8));
   EXPECT_FALSE(NS_GetClusterName(nullptr, buffer, 8));
@@ -186,7 +186,7 @@ TEST(Status, BufferSizes) {
   NCKey missing = Key("No.Such.Name");
   auto recordNotFound = [&] {
     ASSERT_EQ(NS_Unregister(handle, &EmptyKey(), &missing), 0);
-    ASSERT_EQ(GetLastError(handle).code, 37u);
+    ASSERT_EQ(GetLastError(handle).code, NS_ERR_NOT_FOUND);
   };
   recordNotFound();
   const std::string text = GetLastError(handle).text;
@@ -206,20 +206,20 @@ TEST(Status, BufferSizes) {
   };
   const std::string textCut = text.substr(0, 5);
   const Case cases[] = {
-      {kLastError, textSize, true, text.c_str(), 37},
-      {kLastError, 6, true, textCut.c_str(), 37},
-      {kLastError, 1, true, "", 37},
-      {kLastError, 0, true, nullptr, 37},
-      {kLastError, -3, true, nullptr, 37},
-      {kCmsName, cmsSize, true, cms.c_str(), 37},
-      {kCmsName, cmsSize - 1, false, nullptr, 21},
-      {kCmsName, 1, false, nullptr, 21},
-      {kCmsName, 0, false, nullptr, 21},
-      {kCmsName, -1, false, nullptr, 37},
-      {kClusterName, 6, true, "@prod", 37},
-      {kClusterName, 5, false, nullptr, 21},
-      {kClusterName, 0, false, nullptr, 21},
-      {kClusterName, -1, false, nullptr, 37},
+      {kLastError, textSize, true, text.c_str(), NS_ERR_NOT_FOUND},
+      {kLastError, 6, true, textCut.c_str(), NS_ERR_NOT_FOUND},
+      {kLastError, 1, true, "", NS_ERR_NOT_FOUND},
+      {kLastError, 0, true, nullptr, NS_ERR_NOT_FOUND},
+      {kLastError, -3, true, nullptr, NS_ERR_NOT_FOUND},
+      {kCmsName, cmsSize, true, cms.c_str(), NS_ERR_NOT_FOUND},
+      {kCmsName, cmsSize - 1, false, nullptr, NS_ERR_BUFFER_TOO_SMALL},
+      {kCmsName, 1, false, nullptr, NS_ERR_BUFFER_TOO_SMALL},
+      {kCmsName, 0, false, nullptr, NS_ERR_BUFFER_TOO_SMALL},
+      {kCmsName, -1, false, nullptr, NS_ERR_NOT_FOUND},
+      {kClusterName, 6, true, "@prod", NS_ERR_NOT_FOUND},
+      {kClusterName, 5, false, nullptr, NS_ERR_BUFFER_TOO_SMALL},
+      {kClusterName, 0, false, nullptr, NS_ERR_BUFFER_TOO_SMALL},
+      {kClusterName, -1, false, nullptr, NS_ERR_NOT_FOUND},
   };
   const char* const names[] = {"NS_GetLastError", "NS_GetCMSName", "NS_GetClusterName"};
   for (const Case& c : cases) {
@@ -232,7 +232,7 @@ TEST(Status, BufferSizes) {
     switch (c.function) {
       case kLastError:
         result = NS_GetLastError(handle, &code, buffer, c.size) == 1;
-        EXPECT_EQ(code, 37u);
+        EXPECT_EQ(code, NS_ERR_NOT_FOUND);
         break;
       case kCmsName:
         result = NS_GetCMSName(handle, buffer, c.size);
@@ -284,7 +284,7 @@ TEST(Reconnect, UnknownServerNameRecordsNoFactory) {
   const int port = nstest::FreeLoopbackPort();
   Handle handle(U16("127.0.0.1:" + std::to_string(port)));
   EXPECT_EQ(handle.initResult(), 0);
-  EXPECT_EQ(GetLastError(handle).code, 44u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NO_FACTORY);
 }
 
 // True once a connection to 127.0.0.1:port holds unread bytes on the
@@ -332,7 +332,9 @@ TEST(Errors, ServerKilledUnderACall) {
   caller.join();
   ASSERT_TRUE(pending) << "the request never reached the frozen server";
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(code == 7u || code == 31u || code == 45u) << code;
+  EXPECT_TRUE(code == NS_ERR_COMM_FAILURE || code == NS_ERR_SYSTEM_EXCEPTION ||
+              code == NS_ERR_NOT_CONNECTED)
+      << code;
   server.Start();
   NCKey name = Key("AfterRestart");
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1)
@@ -346,7 +348,7 @@ TEST(Errors, KilledServerAnswersTransient) {
   server.Kill();
   NCKey name = Key("Gone");
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 0);
-  EXPECT_EQ(GetLastError(handle).code, 31u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_SYSTEM_EXCEPTION);
 }
 
 }  // namespace
@@ -389,7 +391,7 @@ TEST(Cluster, ClusterKeyReachesAnAnsweringMember) {
 TEST(Cluster, UnknownClusterFailsWithNoFactory) {
   Handle handle(u"@nobody");
   EXPECT_EQ(handle.initResult(), 0);
-  EXPECT_EQ(GetLastError(handle).code, 44u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NO_FACTORY);
 }
 
 // A server of another cluster than the one asked for is refused.
@@ -408,7 +410,7 @@ TEST(Cluster, WrongClusterIsRefused) {
   nstest::NsServer impostor(options);
   Handle handle(u"@prod");
   EXPECT_EQ(handle.initResult(), 0);
-  EXPECT_EQ(GetLastError(handle).code, 44u) << GetLastError(handle).text;
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NO_FACTORY) << GetLastError(handle).text;
 }
 
 }  // namespace

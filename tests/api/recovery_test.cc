@@ -115,8 +115,10 @@ void RunWorker(NSHandle handle, Worker& w, const std::atomic<bool>& stop) {
       });
       // No exported call waits much longer than one call timeout.
       if (took > 3 * kTimeoutMs + 1000) w.stalled = true;
-      EXPECT_TRUE(result == 1 || code != 0) << "a failure reported as success";
-      if (result == 1 || (registering && code == 33) || (!registering && code == 37)) break;
+      EXPECT_TRUE(result == 1 || code != NS_OK) << "a failure reported as success";
+      if (result == 1 || (registering && code == NS_ERR_ALREADY_BOUND) ||
+          (!registering && code == NS_ERR_NOT_FOUND))
+        break;
       if (Clock::now() > deadline) {
         w.stalled = true;
         return;
@@ -255,7 +257,7 @@ TEST_F(ClusterFixture, FullOutageKeepsTheClusterFindable) {
   // Every member fails while the handle tries them.
   NCKey name = Key("During");
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 0);
-  EXPECT_NE(GetLastError(handle).code, 0u);
+  EXPECT_NE(GetLastError(handle).code, NS_OK);
   for (auto& m : members) m->Start();
   // A new process finds the cluster through the cache...
   Handle fresh(u"@rc");
@@ -283,7 +285,7 @@ TEST(Recovery, FrozenServerNeverHoldsACallerLongerThanTheTimeout) {
   NCKey other = Key("Frozen");
   EXPECT_LE(Timed([&] { EXPECT_EQ(NS_Register(handle, &EmptyKey(), &other, LiveObject()), 0); }),
             bound);
-  EXPECT_EQ(GetLastError(handle).code, 31u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_SYSTEM_EXCEPTION);
   NCKey all = Key("%");
   Naming_Context_Info* items = nullptr;
   uint32_t count = 0;
@@ -346,8 +348,11 @@ TEST(Recovery, KeysThatNameNoServerOrCannotBeReachedFail) {
     bool keepsConnection;
   };
   const Case cases[] = {
-      {u"proxy|", 35, true}, {u"zez:", 35, true}, {u"|", 35, true},
-      {u"IOR:zz", 0, false}, {goneKey, 0, false},
+      {u"proxy|", NS_ERR_INVALID_NAME, true},
+      {u"zez:", NS_ERR_INVALID_NAME, true},
+      {u"|", NS_ERR_INVALID_NAME, true},
+      {u"IOR:zz", NS_OK, false},
+      {goneKey, NS_OK, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Ascii(c.key));
@@ -355,10 +360,10 @@ TEST(Recovery, KeysThatNameNoServerOrCannotBeReachedFail) {
     ASSERT_EQ(handle.initResult(), 1);
     EXPECT_EQ(NS_Reconnect(handle, c.key.c_str()), 0);
     const uint32_t code = GetLastError(handle).code;
-    if (c.code != 0) {
+    if (c.code != NS_OK) {
       EXPECT_EQ(code, c.code);
     }
-    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, NS_OK);
     NCKey name = Key("AfterBadKey");
     EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), c.keepsConnection ? 1 : 0);
     EXPECT_EQ(ObjectBound(a, "AfterBadKey"), c.keepsConnection);
@@ -366,7 +371,7 @@ TEST(Recovery, KeysThatNameNoServerOrCannotBeReachedFail) {
     // The same keys refuse a new handle with a reason.
     Handle fresh(c.key);
     EXPECT_EQ(fresh.initResult(), 0);
-    EXPECT_NE(GetLastError(fresh).code, 0u);
+    EXPECT_NE(GetLastError(fresh).code, NS_OK);
   }
 }
 
@@ -387,10 +392,10 @@ TEST(Recovery, PathsWithAnEmptyNameAreRefusedBeforeAnythingHappens) {
     NCKey context = Key(c.context);
     NCKey name = Key(c.name);
     EXPECT_EQ(NS_Register(handle, &context, &name, LiveObject()), 0);
-    EXPECT_EQ(GetLastError(handle).code, 35u);
+    EXPECT_EQ(GetLastError(handle).code, NS_ERR_INVALID_NAME);
     EXPECT_EQ(NS_Reregister(handle, &context, &name, LiveObject()), 0);
     EXPECT_EQ(NS_Unregister(handle, &context, &name), 0);
-    EXPECT_EQ(GetLastError(handle).code, 35u);
+    EXPECT_EQ(GetLastError(handle).code, NS_ERR_INVALID_NAME);
   }
   // Nothing was recorded: a replay has nothing to do and nothing is bound.
   EXPECT_TRUE(NS_ReregisterAll(handle));
@@ -421,15 +426,15 @@ TEST(Recovery, EachThreadReadsItsOwnError) {
     // Another thread's success neither clears nor shows this one's failure.
     NCKey name = Key("Other");
     EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 1);
-    EXPECT_EQ(GetLastError(handle).code, 0u);
+    EXPECT_EQ(GetLastError(handle).code, NS_OK);
     NCKey dup = Key("Other");
     EXPECT_EQ(NS_Register(handle, &EmptyKey(), &dup, LiveObject()), 0);
-    EXPECT_EQ(GetLastError(handle).code, 33u);
+    EXPECT_EQ(GetLastError(handle).code, NS_ERR_ALREADY_BOUND);
   });
   other.join();
   // Several background cycles later the record is still this thread's.
   std::this_thread::sleep_for(milliseconds(3 * kIntervalMs));
-  EXPECT_EQ(GetLastError(handle).code, 37u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NOT_FOUND);
 }
 
 }  // namespace

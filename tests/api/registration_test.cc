@@ -66,9 +66,9 @@ TEST_F(OnOmniNames, RegisterTwiceIsAlreadyBoundReregisterRebinds) {
   NCKey name = Key("Svc", "k");
   ASSERT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 1);
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 0);
-  EXPECT_EQ(GetLastError(handle).code, 33u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_ALREADY_BOUND);
   EXPECT_EQ(NS_Reregister(handle, &EmptyKey(), &name, LiveObject()), 1);
-  EXPECT_EQ(GetLastError(handle).code, 0u);
+  EXPECT_EQ(GetLastError(handle).code, NS_OK);
 }
 
 // omniNames creates no intermediate contexts: the library creates the
@@ -97,7 +97,7 @@ TEST_F(OnOmniNames, AnObjectOnTheWayIsStillAnError) {
   root->bind(nstest::ParseName("Leaf"), object);
   NCKey below = Key("Below");
   EXPECT_EQ(NS_Register(handle, &leaf, &below, LiveObject()), 0);
-  EXPECT_EQ(GetLastError(handle).code, 37u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NOT_FOUND);
 }
 
 // Threads that create the same missing parent at the same moment all
@@ -144,7 +144,7 @@ TEST_F(OnOmniNames, UnregisterRemovesTheBinding) {
   CORBA::Object_var gone = ResolveRaw(server, "Gone");
   EXPECT_TRUE(CORBA::is_nil(gone));
   EXPECT_EQ(NS_Unregister(handle, &EmptyKey(), &name), 0);
-  EXPECT_EQ(GetLastError(handle).code, 37u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NOT_FOUND);
 }
 
 TEST_F(OnOmniNames, RenameNeedsTheExtension) {
@@ -152,17 +152,17 @@ TEST_F(OnOmniNames, RenameNeedsTheExtension) {
   NCKey renamed = Key("New");
   ASSERT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1);
   EXPECT_EQ(NS_Rename(handle, &EmptyKey(), &name, &renamed), 0);
-  EXPECT_EQ(GetLastError(handle).code, 34u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_CANNOT_PROCEED);
 }
 
 TEST_F(OnOmniNames, NullRecordsFailWithARecordedError) {
   NCKey name = Key("X");
   EXPECT_EQ(NS_Register(handle, nullptr, &name, LiveObject()), 0);
-  EXPECT_EQ(GetLastError(handle).code, 35u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_INVALID_NAME);
   EXPECT_EQ(NS_Unregister(handle, &EmptyKey(), nullptr), 0);
   EXPECT_EQ(NS_Rename(handle, &EmptyKey(), &name, nullptr), 0);
   EXPECT_EQ(NS_Reregister(handle, nullptr, &name, LiveObject()), 0);
-  EXPECT_EQ(GetLastError(handle).code, 35u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_INVALID_NAME);
 }
 
 // Records whose fields fill their whole capacity without a terminator are
@@ -198,9 +198,9 @@ TEST(NsServer, RegistersWithoutPreparedContextsAndRenames) {
   NCKey other = Key("Delta", "svc");
   ASSERT_EQ(NS_Register(handle, &context, &other, CORBA::Object::_nil()), 1);
   EXPECT_EQ(NS_Rename(handle, &context, &renamed, &other), 0);
-  EXPECT_EQ(GetLastError(handle).code, 33u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_ALREADY_BOUND);
   EXPECT_EQ(NS_Rename(handle, &context, &name, &renamed), 0);
-  EXPECT_EQ(GetLastError(handle).code, 37u);
+  EXPECT_EQ(GetLastError(handle).code, NS_ERR_NOT_FOUND);
 }
 
 // A new name below a parent that does not exist yet gets its parent.

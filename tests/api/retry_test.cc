@@ -299,13 +299,13 @@ Server& TheServer() {
 std::function<void()> Raise(uint32_t code) {
   const CosNaming::Name name = nstest::ParseName(kRoot);
   switch (code) {
-    case 7:
+    case NS_ERR_COMM_FAILURE:
       return [] { throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO); };
-    case 33:
+    case NS_ERR_ALREADY_BOUND:
       return [] { throw NC::AlreadyBound(); };
-    case 35:
+    case NS_ERR_INVALID_NAME:
       return [] { throw NC::InvalidName(); };
-    case 37:
+    case NS_ERR_NOT_FOUND:
       return [name] { throw NC::NotFound(NC::missing_node, name); };
   }
   ADD_FAILURE() << "no way to raise code " << code;
@@ -333,7 +333,7 @@ const NCKey& RetryContext() {
 const Function kFunctions[] = {
     {"NS_Register",
      "bind",
-     {33, 35, 37},
+     {NS_ERR_ALREADY_BOUND, NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
      1,
      [](NSHandle h) {
        NCKey name = Key("Obj", "svc");
@@ -341,7 +341,7 @@ const Function kFunctions[] = {
      }},
     {"NS_Reregister",
      "rebind",
-     {35, 37},
+     {NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
      1,
      [](NSHandle h) {
        NCKey name = Key("Obj", "svc");
@@ -349,7 +349,7 @@ const Function kFunctions[] = {
      }},
     {"NS_Unregister",
      "unbind",
-     {35, 37},
+     {NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
      1,
      [](NSHandle h) {
        NCKey name = Key("Obj", "svc");
@@ -357,7 +357,7 @@ const Function kFunctions[] = {
      }},
     {"NS_Rename",
      "rename",
-     {33, 35, 37},
+     {NS_ERR_ALREADY_BOUND, NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
      1,
      [](NSHandle h) {
        NCKey from = Key("Obj", "svc"), to = Key("Renamed", "svc");
@@ -365,12 +365,20 @@ const Function kFunctions[] = {
      }},
     // The bulk functions replay the one registration made when the handle
     // connected (Retry.Registered.svc).
-    {"NS_ReregisterAll", "rebind", {35, 37}, 1, [](NSHandle h) { return NS_ReregisterAll(h); }},
+    {"NS_ReregisterAll",
+     "rebind",
+     {NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
+     1,
+     [](NSHandle h) { return NS_ReregisterAll(h); }},
     // The name whose unbind broke off is sent again by the second attempt.
-    {"NS_UnregisterAll", "unbind", {35, 37}, 1, [](NSHandle h) { return NS_UnregisterAll(h); }},
+    {"NS_UnregisterAll",
+     "unbind",
+     {NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
+     1,
+     [](NSHandle h) { return NS_UnregisterAll(h); }},
     {"NS_FindNSItems",
      "resolve",
-     {35, 37},
+     {NS_ERR_INVALID_NAME, NS_ERR_NOT_FOUND},
      1,
      [](NSHandle h) {
        NCKey pattern = Key(std::string(kRoot) + ".Obj", "svc");
@@ -397,18 +405,18 @@ struct Fault {
 const Fault kFaults[] = {
     // A broken connection: one reconnect, one more attempt, whose outcome
     // is the function's, whether it succeeds or breaks off again.
-    {"BrokenOnce", 7, 1, true, 2, 1},
-    {"BrokenAlways", 7, -1, false, 2, 1},
+    {"BrokenOnce", NS_ERR_COMM_FAILURE, 1, true, 2, 1},
+    {"BrokenAlways", NS_ERR_COMM_FAILURE, -1, false, 2, 1},
     // No factory when the function starts (the handle is disconnected with
     // code 44): the first attempt reaches nobody, then one reconnect and
     // one attempt, again whether it succeeds or breaks off.
-    {"NoFactoryThenSuccess", 44, 0, true, 1, 1},
-    {"NoFactoryThenBroken", 44, -1, false, 1, 1},
+    {"NoFactoryThenSuccess", NS_ERR_NO_FACTORY, 0, true, 1, 1},
+    {"NoFactoryThenBroken", NS_ERR_NO_FACTORY, -1, false, 1, 1},
     // Answers of the name server itself: no reconnect, no second attempt
     // (which would succeed, since the server fails once only).
-    {"AlreadyBound", 33, 1, false, 1, 0},
-    {"InvalidName", 35, 1, false, 1, 0},
-    {"NotFound", 37, 1, false, 1, 0},
+    {"AlreadyBound", NS_ERR_ALREADY_BOUND, 1, false, 1, 0},
+    {"InvalidName", NS_ERR_INVALID_NAME, 1, false, 1, 0},
+    {"NotFound", NS_ERR_NOT_FOUND, 1, false, 1, 0},
 };
 
 struct Case {
@@ -422,8 +430,10 @@ std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const Function& f : kFunctions) {
     for (Fault fault : kFaults) {
-      if (fault.code != 7 && fault.code != 44 && f.codes.count(fault.code) == 0) continue;
-      if (fault.code == 7) {
+      if (fault.code != NS_ERR_COMM_FAILURE && fault.code != NS_ERR_NO_FACTORY &&
+          f.codes.count(fault.code) == 0)
+        continue;
+      if (fault.code == NS_ERR_COMM_FAILURE) {
         // A second attempt with nothing left to send succeeds.
         fault.attempts = 1 + f.callsAfterBreak;
         if (f.callsAfterBreak == 0) fault.result = true;
@@ -448,7 +458,7 @@ TEST_P(RetryRule, CountsReconnectsAndAttempts) {
   NCKey registered = Key("Registered", "svc");
   ASSERT_EQ(NS_Register(handle, &RetryContext(), &registered, LiveObject()), 1);
 
-  if (fault.code == 44) {
+  if (fault.code == NS_ERR_NO_FACTORY) {
     // Break the connection, and let the reconnect find no factory.
     server.factory->Refuse(true);
     // (A search records nothing that the bulk functions would replay.)
@@ -457,14 +467,14 @@ TEST_P(RetryRule, CountsReconnectsAndAttempts) {
     Naming_Context_Info* items = nullptr;
     uint32_t count = 0;
     ASSERT_EQ(NS_FindNSItems(handle, &RetryContext(), &all, &items, &count), 0);
-    ASSERT_EQ(GetLastError(handle).code, 44u);
+    ASSERT_EQ(GetLastError(handle).code, NS_ERR_NO_FACTORY);
     server.factory->Refuse(false);
   }
   server.root->Reset();
   server.factory->Reset();
   // After no factory, the retried attempt fails (if at all) with a broken
   // connection, which must not lead to a further reconnect.
-  const uint32_t raised = fault.code == 44 ? 7 : fault.code;
+  const uint32_t raised = fault.code == NS_ERR_NO_FACTORY ? NS_ERR_COMM_FAILURE : fault.code;
   server.root->FailNext(function.operation, Raise(raised), fault.failures);
 
   EXPECT_EQ(function.call(handle), fault.result);

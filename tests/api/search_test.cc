@@ -102,32 +102,32 @@ struct SearchCase {
 };
 
 const SearchCase kCases[] = {
-    {"exact object path", "", "A.B", "svc", {"A.B|svc|o"}, 0},
-    {"exact context path", "", "A.X", "", {"A.X||c"}, 0},
-    {"exact path below a start context", "A", "X.W", "", {"X.W||c"}, 0},
+    {"exact object path", "", "A.B", "svc", {"A.B|svc|o"}, NS_OK},
+    {"exact context path", "", "A.X", "", {"A.X||c"}, NS_OK},
+    {"exact path below a start context", "A", "X.W", "", {"X.W||c"}, NS_OK},
     {"% in the last name reports depth two and more",
      "",
      "A.%",
      "svc",
      {"A.X.W.V|svc|o", "A.X.Y|svc|o"},
-     0},
+     NS_OK},
     {"% in the last name, any kind",
      "",
      "A.%",
      "%",
      {"A.X.W.V|svc|o", "A.X.Y|svc|o", "A.X.Z|other|o"},
-     0},
-    {"% in the kind only lists the parent", "", "A.B", "%", {"A.B|svc|o"}, 0},
-    {"a context matches on its id alone", "", "A.C", "%", {"A.C|grp|c"}, 0},
-    {"% in a middle name matches full paths", "", "A.%.V", "svc", {"A.X.W.V|svc|o"}, 0},
-    {"% in a middle name, start context", "A", "X.%.V", "%", {"X.W.V|svc|o"}, 0},
-    {"a leading % searches the whole graph", "", "%.V", "svc", {"A.X.W.V|svc|o"}, 0},
-    {"nothing matches", "", "A.%", "nokind", {}, 0},
-    {"missing start context", "Nope", "A.%", "", {}, 37},
-    {"missing exact path", "", "A.Nope", "", {}, 37},
-    {"a cycle is walked once", "", "Loop.%", "svc", {"Loop.Inner.Obj|svc|o"}, 0},
-    {"matching ignores case", "", "A.%.v", "SVC", {"A.X.W.V|svc|o"}, 0},
-    {"literal names do not", "", "a.%.v", "svc", {}, 37},
+     NS_OK},
+    {"% in the kind only lists the parent", "", "A.B", "%", {"A.B|svc|o"}, NS_OK},
+    {"a context matches on its id alone", "", "A.C", "%", {"A.C|grp|c"}, NS_OK},
+    {"% in a middle name matches full paths", "", "A.%.V", "svc", {"A.X.W.V|svc|o"}, NS_OK},
+    {"% in a middle name, start context", "A", "X.%.V", "%", {"X.W.V|svc|o"}, NS_OK},
+    {"a leading % searches the whole graph", "", "%.V", "svc", {"A.X.W.V|svc|o"}, NS_OK},
+    {"nothing matches", "", "A.%", "nokind", {}, NS_OK},
+    {"missing start context", "Nope", "A.%", "", {}, NS_ERR_NOT_FOUND},
+    {"missing exact path", "", "A.Nope", "", {}, NS_ERR_NOT_FOUND},
+    {"a cycle is walked once", "", "Loop.%", "svc", {"Loop.Inner.Obj|svc|o"}, NS_OK},
+    {"matching ignores case", "", "A.%.v", "SVC", {"A.X.W.V|svc|o"}, NS_OK},
+    {"literal names do not", "", "a.%.v", "svc", {}, NS_ERR_NOT_FOUND},
 };
 
 std::vector<std::string> DeepObjects() {
@@ -201,7 +201,7 @@ TYPED_TEST(Search, EmptyKeysAskForTheRoot) {
   const Found none = Find(this->handle, "A", "", "");
   EXPECT_EQ(none.result, 0);
   EXPECT_TRUE(none.items.empty());
-  EXPECT_EQ(none.code, 0u);
+  EXPECT_EQ(none.code, NS_OK);
 }
 
 // A listed name that is no valid UTF-8 is matched and resolved as "?":
@@ -217,7 +217,7 @@ TYPED_TEST(Search, UnconvertibleNamesBecomeQuestionMarks) {
   const Found found = Find(this->handle, "", "Odd.?", "%");
   EXPECT_EQ(found.result, 0);
   EXPECT_TRUE(found.items.empty());
-  EXPECT_EQ(found.code, 0u);
+  EXPECT_EQ(found.code, NS_OK);
 
   CORBA::Object_var other = LiveObject();
   root->bind(ParseName("Odd/?.svc"), other);

@@ -100,7 +100,7 @@ TEST_P(OnBothServers, FindListAndResolveShowTheSeededTree) {
   r = Nsctl({"--json", "find", top + ".%.Nothing"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.json()["matches"].empty());
-  EXPECT_TRUE(HasErrorLine(r.err, 37)) << r.err;
+  EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;
 
   // list: the tree as it is, contexts and objects marked.
   r = Nsctl({"--json", "list", top});
@@ -146,7 +146,7 @@ TEST_P(OnBothServers, FindListAndResolveShowTheSeededTree) {
            {"resolve", top + ".Services.Printer"}, {"list", top + ".Nowhere"}}) {
     r = Nsctl(missing);
     EXPECT_EQ(r.exitCode, 1) << missing[0];
-    EXPECT_TRUE(HasErrorLine(r.err, 37)) << r.err;
+    EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;
   }
 }
 
@@ -164,7 +164,7 @@ TEST_P(OnBothServers, RegisterReregisterUnregisterContexts) {
 
   r = Nsctl({"register", top, "--context"});  // already bound
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(HasErrorLine(r.err, 33)) << r.err;
+  EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_ALREADY_BOUND)) << r.err;
 
   r = Nsctl({"--json", "unregister", top + ".Sub", "--kind", "grp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -172,7 +172,7 @@ TEST_P(OnBothServers, RegisterReregisterUnregisterContexts) {
   EXPECT_FALSE(IsBound(root, top + "/Sub.grp"));
   r = Nsctl({"unregister", top + ".Sub", "--kind", "grp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(HasErrorLine(r.err, 37)) << r.err;
+  EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;
 }
 
 // Object registrations on omniNames need the library to create the
@@ -210,7 +210,7 @@ TEST_P(OnBothServers, RenameNeedsTheExtension) {
   const Result r = Nsctl({"--json", "rename", top + ".Old", "New", "--kind", "svc"});
   if (GetParam() == Kind::OmniNames) {
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(HasErrorLine(r.err, 34)) << r.err;
+    EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_CANNOT_PROCEED)) << r.err;
     EXPECT_TRUE(IsBound(root, top + "/Old.svc"));
     return;
   }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "nsclient.h"
+
 namespace nsctltest {
 
 using Json = nlohmann::json;

@@ -80,7 +80,7 @@ TEST(NsctlPublish, UnreachableServerFailsAtOnce) {
   const Result r = RunNsctl({"--server", "127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()),
                              "publish", "A.B", "corbaloc:iiop:1.2@127.0.0.1:1/x"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(HasErrorLine(r.err, 44)) << r.err;
+  EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NO_FACTORY)) << r.err;
 }
 
 }  // namespace
