@@ -3,7 +3,8 @@
 // One UTF-8 file: the line "# nsclient cluster cache 1", then one line per
 // cluster: the cluster name (as given, normally "@name", quoted with
 // SocksHelpers::QuoteForRegistry), a tab and the ";"-separated list of its
-// members, each quoted with SocksHelpers::QuoteForRegistry. The file lives
+// members, each quoted with SocksHelpers::QuoteForRegistry (the text:
+// clustercache_text.h). The file lives
 // at $NSCLIENT_CLUSTER_CACHE, or $XDG_CACHE_HOME/nsclient/clusters, or
 // ~/.cache/nsclient/clusters (the path is fixed when the manager is
 // built). Several processes may read and write it at once: a writer holds
@@ -11,9 +12,9 @@
 // content to a temporary file in the same directory and renames it over
 // the cache; readers take no lock and always see one whole version. Files
 // are created with mode 0600, missing directories with 0700. A damaged
-// file (bad header, a line without a tab, invalid UTF-8, no final newline)
-// or a missing one reads as empty (with a trace); the next update replaces
-// a damaged file.
+// file (bad header, a line without a tab, a cluster name that is empty once
+// unquoted, invalid UTF-8, no final newline) or a missing one reads as
+// empty (with a trace); the next update replaces a damaged file.
 #ifndef NSCLIENT_PLATFORM_CLUSTERCACHE_H
 #define NSCLIENT_PLATFORM_CLUSTERCACHE_H
 

@@ -9,19 +9,16 @@ namespace {
 
 const char* const kHeader = "# nsclient cluster cache 1";
 
-// Escapes raw line and field separators in a member list so that the file
-// stays well-formed; entries unquote them back.
-SWCharString SanitiseList(const SWCharString& list) {
-  std::u16string out;
-  for (char16_t c : list.str()) {
-    if (c == u'\t')
-      out += u"\\t";
-    else if (c == u'\n')
-      out += u"\\n";
-    else if (c == u'\r')
-      out += u"\\r";
-    else
-      out += c;
+// A member list written again from its members, each quoted: the written
+// list holds no tab, line break or stray backslash, so it reads back as
+// the same members whatever the list it came from looked like.
+SWCharString RequotedList(const SWCharString& list) {
+  SWCharString out;
+  bool first = true;
+  for (const SWCharString& member : SplitMemberList(list)) {
+    if (!first) out.concat(SWCharString(u";"));
+    out.concat(SocksHelpers::QuoteForRegistry(member));
+    first = false;
   }
   return out;
 }
@@ -52,7 +49,9 @@ bool ParseClusterCacheText(const std::string& text, std::vector<ClusterCacheEntr
     SWCharString name, list;
     if (!name.copyFrom(line.substr(0, tab)) || !list.copyFrom(line.substr(tab + 1)))
       return fail("invalid UTF-8");
-    entries.emplace_back(SocksHelpers::UnquoteForRegistry(name), list);
+    SWCharString unquoted = SocksHelpers::UnquoteForRegistry(name);
+    if (unquoted.isEmpty()) return fail("empty cluster name");
+    entries.emplace_back(std::move(unquoted), list);
   }
   if (text.back() != '\n') return fail("truncated");
   return true;
@@ -62,9 +61,10 @@ std::string SerialiseClusterCache(const std::vector<ClusterCacheEntry>& entries)
   std::string out = kHeader;
   out += '\n';
   for (const ClusterCacheEntry& e : entries) {
+    if (e.first.isEmpty()) continue;  // a line that would not read back
     out += SocksHelpers::QuoteForRegistry(e.first).toUtf8();
     out += '\t';
-    out += SanitiseList(e.second).toUtf8();
+    out += RequotedList(e.second).toUtf8();
     out += '\n';
   }
   return out;

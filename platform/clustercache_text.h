@@ -26,10 +26,12 @@ using ClusterCacheEntry = std::pair<SWCharString, SWCharString>;
 bool ParseClusterCacheText(const std::string& text, std::vector<ClusterCacheEntry>& entries,
                            const char*& why);
 
-// The text of a cache holding `entries`; raw tabs and line breaks inside a
-// member list are escaped so that the file stays well-formed. Entries with
-// an empty name are left out. ParseClusterCacheText of the result gives
-// the same names and the same members (SplitMemberList).
+// The text of a cache holding `entries`. Each member list is written again
+// from its members (SplitMemberList), each quoted, so that raw tabs, line
+// breaks and stray backslashes of a hand-written list cannot damage the
+// file or change a member. Entries with an empty name are left out.
+// ParseClusterCacheText of the result gives the same names and the same
+// members.
 std::string SerialiseClusterCache(const std::vector<ClusterCacheEntry>& entries);
 
 // The members of a stored list: split at ";", each entry unquoted, empty

@@ -179,12 +179,23 @@ SWCharString SocksHelpers::MakeURI(const SWCharString& proxyPart, const SWCharSt
 
 // Quoting of cache entries: "\" -> "\\", ";" -> "\s", tab -> "\t",
 // newline -> "\n", carriage return -> "\r", '"' -> "\q", any other control
-// character -> "\uXXXX". The result holds no ";", tab, newline or quote.
+// character and any surrogate outside a pair -> "\uXXXX". The result holds
+// no ";", tab, newline or quote, and always converts to UTF-8.
 SWCharString SocksHelpers::QuoteForRegistry(const SWCharString& name) {
   static const char16_t hex[] = u"0123456789ABCDEF";
+  const std::u16string& text = name.str();
   std::u16string out;
   out.reserve(name.length() + 4);
-  for (char16_t c : name.str()) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    // A surrogate pair is one character and stays as it is; a surrogate
+    // on its own could not be written as UTF-8, so it is escaped.
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += c;
+      out += text[++i];
+      continue;
+    }
     switch (c) {
       case u'\\': out += u"\\\\"; break;
       case u';': out += u"\\s"; break;
@@ -193,7 +204,7 @@ SWCharString SocksHelpers::QuoteForRegistry(const SWCharString& name) {
       case u'\r': out += u"\\r"; break;
       case u'"': out += u"\\q"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
           out += u"\\u";
           for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
         } else {

@@ -41,7 +41,8 @@ void SplitURI(const SWCharString& text, SWCharString& proxyPart, SWCharString& a
 SWCharString MakeURI(const SWCharString& proxyPart, const SWCharString& address);
 // Quoting of one entry of a cluster cache member list: "\\" for "\", "\s"
 // for ";", "\t", "\n", "\r", "\q" for '"', "\uXXXX" for other control
-// characters; a quoted entry holds no ";", tab, newline or quote, and
+// characters and for surrogates outside a pair; a quoted entry holds no
+// ";", tab, newline or quote, always converts to UTF-8, and
 // UnquoteForRegistry(QuoteForRegistry(x)) == x for every x. Unquoting also
 // accepts an entry wrapped in double quotes (hand-written caches); an
 // unknown escape "\c" gives "c".

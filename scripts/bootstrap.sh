@@ -3,8 +3,10 @@
 # Installs nothing when everything is present. Runs as root or via sudo.
 set -euo pipefail
 
+# clang with its sanitizer and libFuzzer runtimes (libclang-rt-dev, only
+# recommended by clang) builds the ThreadSanitizer suite and the fuzz targets.
 packages=(cmake g++ make pkg-config omniidl libomniorb4-dev omniorb omniorb-nameserver
-          omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang
+          omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
           nlohmann-json3-dev)
 
 missing=()

@@ -203,6 +203,28 @@ TEST_F(ClusterCacheTest, RawSeparatorsInAListKeepTheFileWellFormed) {
   EXPECT_EQ(Members(list), (std::vector<std::u16string>{u"a\tb", u"c\nd"}));
 }
 
+// Lists written by hand (or by another program) keep their members when
+// another cluster's update rewrites the file.
+TEST_F(ClusterCacheTest, HandWrittenListsKeepTheirMembersThroughAnUpdate) {
+  const std::vector<std::string> lists = {
+      "\\\tu0\\",      // a backslash before a raw tab, a trailing backslash
+      "a\\\\\tb;c",    // an escaped backslash, then a raw tab
+      "\"q:1\";r\\s",  // a quoted entry, an escaped ";"
+      "x;;y;",         // empty entries
+  };
+  CAPSClusterCacheManager cache(m_path);
+  ASSERT_TRUE(cache.UpdateCache(u"@other", ListOf({u"o:0"}), true));  // makes the directory
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    WriteFile(m_path, "# nsclient cluster cache 1\n@hand\t" + list + "\n");
+    SWCharString cluster, before, after;
+    ASSERT_TRUE(cache.GetCachedMembers(SWCharStringCI(u"@hand"), cluster, before));
+    ASSERT_TRUE(cache.UpdateCache(u"@other", ListOf({u"o:1"}), true));
+    ASSERT_TRUE(cache.GetCachedMembers(SWCharStringCI(u"@hand"), cluster, after));
+    EXPECT_EQ(Members(after), Members(before));
+  }
+}
+
 TEST_F(ClusterCacheTest, NameInSeveralClustersThrows) {
   CAPSClusterCacheManager cache(m_path);
   ASSERT_TRUE(cache.UpdateCache(u"@one", ListOf({u"shared:1", u"a:1"}), true));
@@ -233,6 +255,7 @@ TEST_F(ClusterCacheTest, DamagedFileReadsAsEmptyWithATrace) {
       std::string("# nsclient cluster cache 1\n@prod\t\xff\xfe\n"),
       std::string("\0\0\0\0", 4),
       "# nsclient cluster cache 1\n\tmissing-name\n",
+      "# nsclient cluster cache 1\n\"\"\tname-empty-once-unquoted\n",
   };
   for (const auto& text : damaged) {
     WriteFile(m_path, text);

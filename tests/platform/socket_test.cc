@@ -156,9 +156,14 @@ TEST(SocksHelpers, QuoteRoundTrip) {
       u"\\s not an escape",
       std::u16string(u"ctl") + char16_t(1) + char16_t(0x7f),
       u"\u00e9\u65e5\U0001F600",
+      std::u16string(u"lone") + char16_t(0xDDDD) + char16_t(0xD800),
+      std::u16string(1, char16_t(0xDC00)) + char16_t(0xD83D) + char16_t(0xDE00),
   };
   for (const auto& n : names) {
     const SWCharString q = SocksHelpers::QuoteForRegistry(n);
+    // A quoted entry always converts to UTF-8, as the cache file is written.
+    std::string utf8;
+    EXPECT_TRUE(q.copyTo(utf8)) << U8(q);
     for (char16_t c : q.str()) {
       EXPECT_NE(c, u';');
       EXPECT_NE(c, u'\t');
@@ -168,6 +173,7 @@ TEST(SocksHelpers, QuoteRoundTrip) {
     EXPECT_EQ(SocksHelpers::UnquoteForRegistry(q).str(), n) << U8(q);
   }
   EXPECT_EQ(SocksHelpers::QuoteForRegistry(u"a;b\\").str(), u"a\\sb\\\\");
+  EXPECT_EQ(SocksHelpers::QuoteForRegistry(std::u16string(1, char16_t(0xD800))).str(), u"\\uD800");
   EXPECT_EQ(SocksHelpers::UnquoteForRegistry(u"\"host:1\"").str(), u"host:1");  // hand-written
   EXPECT_EQ(SocksHelpers::UnquoteForRegistry(u"a\\zb\\").str(), u"azb\\");
   EXPECT_EQ(SocksHelpers::UnquoteForRegistry(u"\\u00e9\\u12").str(), u"\u00e9u12");
