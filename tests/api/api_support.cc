@@ -59,6 +59,12 @@ Handle::~Handle() {
   if (m_handle != nullptr) NS_TermNameService(&m_handle);
 }
 
+bool IsContext(CORBA::Object_ptr object) {
+  if (CORBA::is_nil(object)) return false;
+  CosNaming::NamingContext_var context = CosNaming::NamingContext::_narrow(object);
+  return !CORBA::is_nil(context);
+}
+
 CORBA::Object_ptr ResolveRaw(const nstest::NameServer& server, const std::string& name) {
   CosNaming::NamingContext_var root = server.Root();
   for (int attempt = 0;; ++attempt) {

@@ -59,6 +59,8 @@ CORBA::ORB_ptr OrbRef();
 // Resolves a nameclt-style name ("a/b.kind/c") below a server's root;
 // nil when it is not bound.
 CORBA::Object_ptr ResolveRaw(const nstest::NameServer& server, const std::string& name);
+// True when `object` is a naming context (it is asked).
+bool IsContext(CORBA::Object_ptr object);
 // Creates a context below a server's root by the standard interface.
 void BindNewContextRaw(const nstest::NameServer& server, const std::string& name);
 // A reference to an object that no server holds (never contacted here).

@@ -1,6 +1,6 @@
 // Registration through the interface against real name servers: the
-// binding layout, register/reregister/unregister/rename, the reconnect
-// and retry rule, and concurrent registrations through one handle.
+// binding layout, register/reregister/unregister/rename, and concurrent
+// registrations through one handle.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,12 +22,6 @@ std::string NameCltList(const nstest::NameServer& server, const std::string& nam
   const nstest::ProgramResult result = nstest::RunProgram(argv);
   EXPECT_EQ(result.exitCode, 0) << "nameclt list " << name;
   return result.output;
-}
-
-bool IsContext(CORBA::Object_ptr object) {
-  if (CORBA::is_nil(object)) return false;
-  CosNaming::NamingContext_var context = CosNaming::NamingContext::_narrow(object);
-  return !CORBA::is_nil(context);
 }
 
 // An omniNames server and a connected handle.
@@ -216,35 +210,6 @@ TEST(NsServer, RenameToANewParent) {
   CORBA::Object_var there =
       ResolveRaw(server, "Servers/Fresh/Parent/Alpha.svc/" + Pid() + "/emptynodeid");
   EXPECT_FALSE(CORBA::is_nil(there));
-}
-
-// The name server is killed and restarted (forgetting every binding)
-// under a connected handle: the next registration still succeeds.
-TEST(Retry, ServerRestartedUnderTheHandle) {
-  nstest::NsServer server;
-  Handle handle(IiopKey(server.port()));
-  ASSERT_EQ(handle.initResult(), 1);
-  server.Kill();
-  server.Start();
-  NCKey name = Key("After.Restart");
-  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 1) << GetLastError(handle).text;
-  CORBA::Object_var bound = ResolveRaw(server, "After/Restart/" + Pid() + "/emptynodeid");
-  EXPECT_FALSE(CORBA::is_nil(bound));
-}
-
-// A handle that never connected reconnects before its second attempt.
-TEST(Retry, NotConnectedHandleConnectsOnItsNextCall) {
-  const int port = nstest::FreeLoopbackPort();
-  Handle handle(IiopKey(port));
-  ASSERT_EQ(handle.initResult(), 0);
-  nstest::NsServer::Options options;
-  options.port = port;
-  nstest::NsServer server(options);
-  NCKey name = Key("Late");
-  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1)
-      << GetLastError(handle).text;
-  CORBA::Object_var bound = ResolveRaw(server, "Late");
-  EXPECT_TRUE(IsContext(bound));
 }
 
 // Several threads register through one handle at once: every name ends

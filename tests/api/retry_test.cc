@@ -5,6 +5,8 @@
 // connect and reconnect of the handle asks the factory once, so the number
 // of newService calls is the number of reconnects; the root context counts
 // each naming call and raises a chosen exception on a chosen operation.
+// Against real name servers: a server restarted under the handle, and a
+// handle that never connected.
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
 #include <omniORB4/IIOP.h>
@@ -517,6 +519,35 @@ TEST(SearchRetry, SecondAttemptStartsFromAnEmptyList) {
     expected.insert(std::string(kRoot) + ".Sub.Item" + std::to_string(i));
   EXPECT_EQ(std::multiset<std::string>(expected.begin(), expected.end()), ids);
   server.root->SetChild(CORBA::Object::_nil());
+}
+
+// The name server is killed and restarted (forgetting every binding)
+// under a connected handle: the next registration still succeeds.
+TEST(Retry, ServerRestartedUnderTheHandle) {
+  nstest::NsServer server;
+  Handle handle(IiopKey(server.port()));
+  ASSERT_EQ(handle.initResult(), 1);
+  server.Kill();
+  server.Start();
+  NCKey name = Key("After.Restart");
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 1) << GetLastError(handle).text;
+  CORBA::Object_var bound = ResolveRaw(server, "After/Restart/" + Pid() + "/emptynodeid");
+  EXPECT_FALSE(CORBA::is_nil(bound));
+}
+
+// A handle that never connected reconnects before its second attempt.
+TEST(Retry, NotConnectedHandleConnectsOnItsNextCall) {
+  const int port = nstest::FreeLoopbackPort();
+  Handle handle(IiopKey(port));
+  ASSERT_EQ(handle.initResult(), 0);
+  nstest::NsServer::Options options;
+  options.port = port;
+  nstest::NsServer server(options);
+  NCKey name = Key("Late");
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, CORBA::Object::_nil()), 1)
+      << GetLastError(handle).text;
+  CORBA::Object_var bound = ResolveRaw(server, "Late");
+  EXPECT_TRUE(IsContext(bound));
 }
 
 }  // namespace
