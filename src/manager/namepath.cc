@@ -110,6 +110,18 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b) {
   return a.id.compareNoCase(b.id) == 0 && a.kind.compareNoCase(b.kind) == 0;
 }
 
+SWCharString EscapedName(const SWCharString& name) {
+  const std::u16string& in = name.str();
+  if (in.find_first_of(u".\\") == std::u16string::npos) return name;
+  std::u16string out;
+  out.reserve(in.size() + 2);
+  for (char16_t c : in) {
+    if (c == u'.' || c == u'\\') out += u'\\';
+    out += c;
+  }
+  return SWCharString(out);
+}
+
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   // An empty id has no names, so a kind on its own is dropped.
   const SServerIDString parsed(path.id);

@@ -36,6 +36,10 @@ NamePath GetRemainder(const NamePath& path, size_t n);
 NamePath GetComponentRange(const NamePath& path, size_t start, long count);
 bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
 
+// `name`, one name as a server lists it, with "\" and "." escaped by a
+// backslash so that it stays one name inside a dotted path.
+SWCharString EscapedName(const SWCharString& name);
+
 // Fills the empty `name` from the path ("?" for unconvertible text).
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
 // Appends the process id and node authentication id components.

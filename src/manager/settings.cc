@@ -38,6 +38,8 @@ ClientSettings ClientSettings::FromEnvironment() {
       ReadMilliseconds("NSCLIENT_CHECK_INTERVAL_MS", s.checkIntervalMs, 10, kOneDayMs);
   s.verifyIntervalMs =
       ReadMilliseconds("NSCLIENT_VERIFY_INTERVAL_MS", s.verifyIntervalMs, 10, kOneDayMs);
+  s.probeIntervalMs =
+      ReadMilliseconds("NSCLIENT_PROBE_INTERVAL_MS", s.probeIntervalMs, 0, kOneDayMs);
   s.callTimeoutMs = ReadMilliseconds("NSCLIENT_CALL_TIMEOUT_MS", s.callTimeoutMs, 0, kOneDayMs);
   return s;
 }
