@@ -108,7 +108,9 @@ Status CNSClientManager::QueryClusterServers(SWCharString& clusterName, bool& fo
   m_factories.clear();
   bool first = true;
   for (const Naming_Context_Info& result : results) {
-    const STEVServerIDString serverId{SWCharString(result.id)};
+    // Registrations are bound under their escaped server-ID text, which the
+    // search escaped once more to keep it one name of the result path.
+    const STEVServerIDString serverId{SServerIDString::Unescape(SWCharString(result.id))};
     SWCharString machineName;
     SIDPosition machinePosition;
     serverId.getMachineName(machineName, machinePosition);

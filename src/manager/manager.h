@@ -147,8 +147,9 @@ class CNSClientManager : public CRefCount {
   // is demoted in the cluster record.
   void LoseConnection() REQUIRES(m_mutex);
   // After a failed first attempt: reconnects when the failure may be cured
-  // by it and the budget lasts; true when a second attempt should run.
-  bool RetryAfter(const Status& first) REQUIRES(m_mutex);
+  // by it and the budget lasts; true when a second attempt should run. A
+  // reconnect that fails becomes the call's outcome in `status`.
+  bool RetryAfter(Status& status) REQUIRES(m_mutex);
   // True when the background thread, on whose thread this runs, is asked
   // to stop (false on every other thread).
   bool StopRequested() const;

@@ -131,8 +131,10 @@ void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   if (name.length() == 0 && name.maximum() < n + kSuffixComponents)
     name.replace(n + kSuffixComponents, 0, CosNaming::Name::allocbuf(n + kSuffixComponents), true);
   name.length(n);
+  // A path names escape "." and "\" with a backslash; the name on the wire
+  // is the name itself.
   for (CORBA::ULong i = 0; i < n; ++i) {
-    name[i].id = Narrow(parsed.getNameAt(i));
+    name[i].id = Narrow(SServerIDString::Unescape(parsed.getNameAt(i)));
     name[i].kind = CORBA::string_dup("");
   }
   if (n > 0) name[n - 1].kind = Narrow(path.kind);

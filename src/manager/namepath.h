@@ -40,7 +40,8 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
 // backslash so that it stays one name inside a dotted path.
 SWCharString EscapedName(const SWCharString& name);
 
-// Fills the empty `name` from the path ("?" for unconvertible text).
+// Fills the empty `name` from the path ("?" for unconvertible text); each
+// name loses its escapes, so "x\.y" becomes the one name "x.y".
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
 // Appends the process id and node authentication id components.
 void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,

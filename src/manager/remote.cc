@@ -131,11 +131,14 @@ void CNSClientManager::LoseConnection() {
   WakeThread();
 }
 
-bool CNSClientManager::RetryAfter(const Status& first) {
-  if (first.ok() || first.stopped() || CallBudget::Expired()) return false;
-  if (m_connected && first.code() != NS_ERR_COMM_FAILURE && first.code() != NS_ERR_NO_FACTORY)
+bool CNSClientManager::RetryAfter(Status& status) {
+  if (status.ok() || status.stopped() || CallBudget::Expired()) return false;
+  if (m_connected && status.code() != NS_ERR_COMM_FAILURE && status.code() != NS_ERR_NO_FACTORY)
     return false;
-  return DoConnection(nullptr).ok();
+  const Status reconnected = DoConnection(nullptr);
+  if (reconnected.ok()) return true;
+  status = reconnected;
+  return false;
 }
 
 bool CNSClientManager::StopRequested() const {

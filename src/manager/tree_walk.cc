@@ -148,8 +148,6 @@ CNSClientManager::NodeOutcome CNSClientManager::ReplayNode(NameObjNode* node,
   NodeOutcome outcome;
   if (node->m_unregistered && node->m_replay) {
     outcome.status = Unregister(NamePath(), path);
-    // Not bound is what the unregistration wanted.
-    if (outcome.status.code() == NS_ERR_NOT_FOUND) outcome.status = Status();
   } else if (node->m_children.empty() && node->m_replay) {
     if (!node->m_isContext) {
       outcome.status = Reregister(NamePath(), path, node->m_object, false);
@@ -177,7 +175,6 @@ CNSClientManager::NodeOutcome CNSClientManager::UnregisterNode(NameObjNode* node
     return outcome;
   }
   outcome.status = Unregister(NamePath(), path);
-  if (outcome.status.code() == NS_ERR_NOT_FOUND) outcome.status = Status();
   if (!outcome.status.ok()) outcome.step = Step::kFail;
   return outcome;
 }
@@ -195,9 +192,8 @@ Status CNSClientManager::UnregisterAll() {
   Status overall;
   for (const NamePath& path : pending) {
     if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
-    Status sent = Unregister(NamePath(), path);
+    const Status sent = Unregister(NamePath(), path);
     m_mutex.unlock();
-    if (sent.code() == NS_ERR_NOT_FOUND) sent = Status();
     if (!sent.ok() && overall.ok()) overall = sent;
   }
   const Status walked = WalkTree(&CNSClientManager::UnregisterNode, false);

@@ -233,7 +233,9 @@ TEST(ToCosNamingName, OneComponentPerNameWithTheKindOnTheLast) {
       {{u"", u"k"}, {}},  // no names: the kind is dropped
       {{u"a.b.c", u"k"}, {{"a", ""}, {"b", ""}, {"c", "k"}}},
       {{u"Servers.Alpha", u"svc"}, {{"Servers", ""}, {"Alpha", "svc"}}},
-      {{u"b\\.c.d", u""}, {{"b\\.c", ""}, {"d", ""}}},
+      // Escapes belong to the path: the names on the wire are plain.
+      {{u"b\\.c.d", u""}, {{"b.c", ""}, {"d", ""}}},
+      {{u"x\\\\y.z", u""}, {{"x\\y", ""}, {"z", ""}}},
       {{u"Z\u00fcrich", u"\u00e9"}, {{"Z\xc3\xbcrich", "\xc3\xa9"}}},
       {{badId, u"k"}, {{"?", "k"}}},
       {{u"x.y", badKind}, {{"x", ""}, {"y", "?"}}},
@@ -283,7 +285,7 @@ TEST(AppendObjectSuffix, NodeAuthIdIsReadAtEveryRegistration) {
   std::unique_ptr<CNSClientManager, void (*)(CNSClientManager*)> owner(
       m, [](CNSClientManager* p) { p->release(); });
   const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
-  ASSERT_TRUE(m->DoConnection(SWCharString::fromUtf8(key).c_str()));
+  ASSERT_TRUE(m->CallConnect(SWCharString::fromUtf8(key).c_str()).ok());
   CosNaming::NamingContext_var root = server.Root();
   CORBA::Object_var object = root->new_context();
   const std::string pid = std::to_string(getpid());
@@ -307,9 +309,9 @@ TEST(AppendObjectSuffix, NodeAuthIdIsReadAtEveryRegistration) {
     }
     const NamePath context(u"Servers", u"");
     const NamePath leaf(SWCharString::fromUtf8(name), u"svc");
-    ASSERT_TRUE(c.reregister ? m->Reregister(context, leaf, object, false)
-                             : m->Register(context, leaf, object, false))
-        << m->GetLastErrorText().toUtf8();
+    const Status status = c.reregister ? m->CallReregister(context, leaf, object, false)
+                                       : m->CallRegister(context, leaf, object);
+    ASSERT_TRUE(status.ok()) << status.text().toUtf8();
     CORBA::Object_var bound;
     EXPECT_NO_THROW(bound = root->resolve(
                         nstest::ParseName("Servers/" + name + ".svc/" + pid + "/" + c.expected)));

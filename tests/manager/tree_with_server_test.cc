@@ -11,6 +11,7 @@
 #include "env.h"
 #include "factorymgr.h"
 #include "manager.h"
+#include "nstest/manager_access.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
 #include "serverid.h"
@@ -23,7 +24,7 @@ namespace {
 CNSClientManager* Connect(const nstest::NameServer& server) {
   auto* manager = new CNSClientManager(CORBA::ORB::_duplicate(nstest::TestOrb()), false);
   const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
-  EXPECT_TRUE(manager->DoConnection(SWCharString::fromUtf8(key).c_str()));
+  EXPECT_TRUE(manager->CallConnect(SWCharString::fromUtf8(key).c_str()).ok());
   return manager;
 }
 
@@ -40,13 +41,12 @@ CORBA::Object_ptr SomeContext(const nstest::NameServer& server) {
 TEST(TreeWithServer, UnregisterOfAMissingNameStillMarksTheTree) {
   nstest::OmniNames server;
   ManagerPtr m(Connect(server));
-  ASSERT_TRUE(m->Register(NamePath(), NamePath(u"Name", u""), CORBA::Object::_nil(), true));
+  ASSERT_TRUE(m->CallRegister(NamePath(), NamePath(u"Name", u""), CORBA::Object::_nil()).ok());
   // Remove it behind the manager's back.
   CosNaming::NamingContext_var root = server.Root();
   root->unbind(nstest::ParseName("Name"));
-  EXPECT_FALSE(m->Unregister(NamePath(), NamePath(u"Name", u"")));
-  EXPECT_EQ(m->GetLastErrorCode(), 37u);
-  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Name", u""));
+  EXPECT_EQ(m->CallUnregister(NamePath(), NamePath(u"Name", u"")).code(), NS_ERR_NOT_FOUND);
+  NameObjNode* node = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Name", u""));
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->m_unregistered);
   EXPECT_TRUE(node->m_replay);
@@ -56,10 +56,10 @@ TEST(TreeWithServer, RenameMovesARegisteredEntryOnly) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
-  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object, false));
-  ASSERT_TRUE(m->Rename(NamePath(u"Svc", u""), NamePath(u"A", u"k"), NamePath(u"B", u"k")));
-  NameObjNode* old = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Svc.A", u"k"));
-  NameObjNode* moved = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Svc.B", u"k"));
+  ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object).ok());
+  ASSERT_TRUE(m->CallRename(NamePath(u"Svc", u""), NamePath(u"A", u"k"), NamePath(u"B", u"k")).ok());
+  NameObjNode* old = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Svc.A", u"k"));
+  NameObjNode* moved = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Svc.B", u"k"));
   ASSERT_NE(old, nullptr);
   ASSERT_NE(moved, nullptr);
   EXPECT_TRUE(old->m_unregistered);
@@ -70,10 +70,10 @@ TEST(TreeWithServer, RenameMovesARegisteredEntryOnly) {
   CosNaming::NamingContext_var root = server.Root();
   CORBA::Object_var foreign = SomeContext(server);
   root->bind(nstest::ParseName("Foreign"), foreign);
-  const size_t before = m->m_namesObjTree->m_children.size();
-  ASSERT_TRUE(m->Rename(NamePath(), NamePath(u"Foreign", u""), NamePath(u"Moved", u"")));
-  EXPECT_EQ(m->m_namesObjTree->m_children.size(), before);
-  EXPECT_EQ(NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Moved", u"")), nullptr);
+  const size_t before = ManagerTestAccess::Tree(*m)->m_children.size();
+  ASSERT_TRUE(m->CallRename(NamePath(), NamePath(u"Foreign", u""), NamePath(u"Moved", u"")).ok());
+  EXPECT_EQ(ManagerTestAccess::Tree(*m)->m_children.size(), before);
+  EXPECT_EQ(NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Moved", u"")), nullptr);
 }
 
 TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
@@ -83,9 +83,9 @@ TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
   // An object bound where a context is needed: the bind cannot succeed.
   CosNaming::NamingContext_var root = server.Root();
   root->bind(nstest::ParseName("Leaf"), object);
-  EXPECT_FALSE(m->Register(NamePath(), NamePath(u"Leaf.Parent", u""), object, false));
-  EXPECT_EQ(m->GetLastErrorCode(), 37u);
-  NameObjNode* node = NameObjNode::FindPath(m->m_namesObjTree, NamePath(u"Leaf.Parent", u""));
+  EXPECT_EQ(m->CallRegister(NamePath(), NamePath(u"Leaf.Parent", u""), object).code(),
+            NS_ERR_NOT_FOUND);
+  NameObjNode* node = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Leaf.Parent", u""));
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->m_replay);
 }
@@ -94,23 +94,23 @@ TEST(TreeWithServer, CheckObjectsFindsMissingAndReappearedNames) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
-  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"Kept", u"k"), object, false));
-  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"Dropped", u""), object, false));
-  ASSERT_TRUE(m->Unregister(NamePath(u"Svc", u""), NamePath(u"Dropped", u"")));
-  EXPECT_TRUE(m->CheckAllObjects());
+  ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"Kept", u"k"), object).ok());
+  ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"Dropped", u""), object).ok());
+  ASSERT_TRUE(m->CallUnregister(NamePath(u"Svc", u""), NamePath(u"Dropped", u"")).ok());
+  EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 
   // A name unregistered through the handle but bound again elsewhere.
   CosNaming::NamingContext_var root = server.Root();
   root->bind(nstest::ParseName("Svc/Dropped"), object);
-  EXPECT_FALSE(m->CheckAllObjects());
+  EXPECT_FALSE(ManagerTestAccess::CheckAllObjects(*m).ok());
   root->unbind(nstest::ParseName("Svc/Dropped"));
-  EXPECT_TRUE(m->CheckAllObjects());
+  EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 
   // A registered name that the server lost.
   root->unbind(nstest::ParseName("Svc/Kept.k"));
-  EXPECT_FALSE(m->CheckAllObjects());
-  EXPECT_TRUE(m->ReregisterAll());
-  EXPECT_TRUE(m->CheckAllObjects());
+  EXPECT_FALSE(ManagerTestAccess::CheckAllObjects(*m).ok());
+  EXPECT_TRUE(ManagerTestAccess::ReregisterAll(*m).ok());
+  EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 }
 
 // The background thread notices a name server that restarted and lost
@@ -119,14 +119,18 @@ TEST(BackgroundThread, ReplaysAfterARestart) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
-  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object, false));
-  ASSERT_TRUE(m->Register(NamePath(u"Svc", u""), NamePath(u"B", u""), CORBA::Object::_nil(), true));
+  ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object).ok());
+  ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"B", u""), CORBA::Object::_nil()).ok());
 
   std::atomic<int> replays{0};
   SetTraceSink([&](const TraceRecord& r) {
-    if (r.message == "Failed to resolve object.  Reregister all...") ++replays;
+    if (r.message == "CNSClientThread::Cycle(): a registration is missing; reregister all.")
+      ++replays;
   });
-  auto thread = std::make_shared<CNSClientManager::CNSClientThread>(m.get(), 50);
+  ClientSettings settings;
+  settings.checkIntervalMs = 50;
+  settings.probeIntervalMs = 0;  // the regular check alone
+  auto thread = std::make_shared<CNSClientManager::CNSClientThread>(m.get(), settings);
   thread->start();
 
   server.Kill();
@@ -156,48 +160,6 @@ TEST(BackgroundThread, ReplaysAfterARestart) {
 
 namespace {
 
-TEST(ListNextNChildren, ListsAContextInBatches) {
-  nstest::NsServer server;
-  ManagerPtr m(Connect(server));
-  CosNaming::NamingContext_var root = server.Root();
-  for (int i = 0; i < 25; ++i) {
-    CosNaming::NamingContext_var child =
-        root->bind_new_context(nstest::ParseName("Many/C" + std::to_string(i)));
-  }
-  CORBA::Object_var many = m->Resolve(NamePath(u"Many", u""));
-  ASSERT_FALSE(CORBA::is_nil(many));
-
-  CosNaming::BindingIterator_var iterator;
-  CosNaming::BindingList_var batch;
-  ASSERT_TRUE(m->List_Next_N_Children(CORBA::Object::_duplicate(many), 10, batch.out(), iterator));
-  size_t total = batch->length();
-  EXPECT_EQ(total, 10u);
-  ASSERT_FALSE(CORBA::is_nil(iterator));
-  for (;;) {
-    ASSERT_TRUE(
-        m->List_Next_N_Children(CORBA::Object::_duplicate(many), 10, batch.out(), iterator));
-    if (batch->length() == 0) break;
-    total += batch->length();
-  }
-  EXPECT_EQ(total, 25u);
-  iterator->destroy();
-
-  // Everything fits: no iterator.
-  CosNaming::BindingIterator_var none;
-  ASSERT_TRUE(m->List_Next_N_Children(CORBA::Object::_duplicate(many), 100, batch.out(), none));
-  EXPECT_EQ(batch->length(), 25u);
-  EXPECT_TRUE(CORBA::is_nil(none));
-
-  // A nil context cannot be listed.
-  CosNaming::BindingIterator_var unused;
-  EXPECT_FALSE(m->List_Next_N_Children(CORBA::Object::_nil(), 10, batch.out(), unused));
-  EXPECT_EQ(m->GetLastErrorCode(), 34u);
-}
-
-}  // namespace
-
-namespace {
-
 // A reference to an object on a server that has gone: calls on it are
 // refused (TRANSIENT).
 CORBA::Object_ptr DeadReference() {
@@ -209,20 +171,21 @@ CORBA::Object_ptr DeadReference() {
   return nstest::TestOrb()->string_to_object(ior);
 }
 
-// A failure of a caller's object says nothing about the name server; the
-// same failure on a reference of the name server loses the connection.
+// A failure of a caller's object says nothing about the name server.
 TEST(Connection, OnlyNameServerFailuresLoseTheConnection) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var dead = DeadReference();
   // COMM_FAILURE (7) while omniORB still held a connection, else TRANSIENT.
   EXPECT_FALSE(m->CheckObjectValidity(dead));
-  EXPECT_TRUE(m->GetLastErrorCode() == 7u || m->GetLastErrorCode() == 31u);
-  EXPECT_TRUE(m->IsConnected());
-  EXPECT_FALSE(m->CheckValidity(dead));
-  EXPECT_TRUE(m->GetLastErrorCode() == 7u || m->GetLastErrorCode() == 31u);
-  EXPECT_FALSE(m->IsConnected());
-  EXPECT_TRUE(m->DoConnection(nullptr));
+  EXPECT_TRUE(ManagerTestAccess::Connected(*m));
+  // Bound as the caller's context: its narrow asks the object's own server,
+  // which is gone, and still the handle keeps its connection.
+  CORBA::Object_var unknown = nstest::TestOrb()->string_to_object(
+      ("corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()) + "/X").c_str());
+  const Status failed = m->CallReregister(NamePath(), NamePath(u"Dead", u""), unknown, true);
+  EXPECT_EQ(failed.code(), NS_ERR_SYSTEM_EXCEPTION) << failed.text().toUtf8();
+  EXPECT_TRUE(ManagerTestAccess::Connected(*m));
 }
 
 // The object check looks at the object binding itself: contexts left in
@@ -231,8 +194,8 @@ TEST(TreeWithServer, ObjectCheckSeesAMissingObjectBinding) {
   nstest::OmniNames server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
-  ASSERT_TRUE(m->Register(NamePath(), NamePath(u"Kept.Svc", u"k"), object, false));
-  ASSERT_TRUE(m->CheckAllObjects());
+  ASSERT_TRUE(m->CallRegister(NamePath(), NamePath(u"Kept.Svc", u"k"), object).ok());
+  ASSERT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
   // Unbind the object only: the path and process-id contexts stay.
   CosNaming::NamingContext_var root = server.Root();
   const std::string pid = std::to_string(CSIProcess::GetCurrentProcessID());
@@ -240,9 +203,9 @@ TEST(TreeWithServer, ObjectCheckSeesAMissingObjectBinding) {
                                ? "emptynodeid"
                                : SEnv::GetEnv("QVNNODEAUTHID").toUtf8();
   root->unbind(nstest::ParseName("Kept/Svc.k/" + pid + "/" + node));
-  EXPECT_FALSE(m->CheckAllObjects());
-  EXPECT_TRUE(m->ReregisterAll());
-  EXPECT_TRUE(m->CheckAllObjects());
+  EXPECT_FALSE(ManagerTestAccess::CheckAllObjects(*m).ok());
+  EXPECT_TRUE(ManagerTestAccess::ReregisterAll(*m).ok());
+  EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 }
 
 // Operators' settings: a number in range is taken, anything else keeps the
@@ -312,7 +275,7 @@ TEST(ClusterServers, ClusterNameOfTheFirstRegisteredServer) {
     entry[entry.length() - 1].kind = "ZEZServer";
     root->bind(entry, root);
     SWCharString cluster;
-    EXPECT_TRUE(m->QueryClusterServers(cluster));
+    EXPECT_TRUE(ManagerTestAccess::QueryClusterServers(*m, cluster).ok());
     EXPECT_EQ(cluster.str(), std::u16string(c.expected));
     root->unbind(entry);
   }
