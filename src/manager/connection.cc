@@ -118,9 +118,9 @@ bool CNSClientManager::CheckConnection() {
   // A handle that lost its connection is not connected, however well its
   // old root context answers now.
   if (!m_connected) return false;
+  CosNaming::NamingContext_ptr root = m_rootContext;
   try {
-    if (!Remote(m_rootContext, Origin::kRoot, [&] { return m_rootContext->_non_existent(); }))
-      return true;
+    if (!Remote(root, Origin::kRoot, [&] { return root->_non_existent(); })) return true;
   } catch (...) {
     // Judged by Remote: a lost server is already left.
   }
@@ -152,9 +152,10 @@ Status CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, Origin origi
   // The root must answer. When it does not, the code is 45 whatever the
   // reason, and the text tells the reason.
   SWCharString reason;
+  CosNaming::NamingContext_ptr root = m_rootContext;
   try {
-    m_connected = !CORBA::is_nil(m_rootContext) &&
-                  !Remote(m_rootContext, Origin::kRoot, [&] { return m_rootContext->_non_existent(); });
+    m_connected =
+        !CORBA::is_nil(root) && !Remote(root, Origin::kRoot, [&] { return root->_non_existent(); });
   } catch (const RemoteFailure& failure) {
     m_connected = false;
     reason = failure.status.text();

@@ -57,6 +57,10 @@ struct ErrorRecord {
 };
 
 class CNSClientManager : public CRefCount {
+  // The handle's lock (see the top of this file); declared first so that
+  // every annotation below can name it.
+  mutable TimedMutex m_mutex;
+
  public:
   class CNSClientThread;
   class ClusterInfo;
@@ -126,8 +130,7 @@ class CNSClientManager : public CRefCount {
 
   // --- remote calls, loss and results (remote.cc, remote.h) ---
   template <typename Call>
-  auto Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) REQUIRES(m_mutex)
-      -> decltype(call());
+  decltype(auto) Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) REQUIRES(m_mutex);
   template <typename Body>
   Status Guarded(const char* function, const char* const& step, Body&& body) REQUIRES(m_mutex);
   // The timeout of the next remote call on `ref`, set on it; returns it.
@@ -273,7 +276,6 @@ class CNSClientManager : public CRefCount {
 
   // Fields. Guarded by m_mutex unless stated otherwise.
   CORBA::ORB_ptr m_orb;  // set at construction, then read only
-  mutable TimedMutex m_mutex;
   CosNaming::NamingContext_ptr m_rootContext GUARDED_BY(m_mutex);
   bool m_connected GUARDED_BY(m_mutex);
   const bool m_startThread;

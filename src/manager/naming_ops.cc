@@ -79,7 +79,7 @@ Status CNSClientManager::Rename(const NamePath& context, const NamePath& oldName
     }
     step = "rename";
     // Only the new name can miss contexts on its way.
-    Remote(ext.in(), Origin::kRoot, [&] {
+    Remote(ext.in(), Origin::kRoot, [&]() REQUIRES(m_mutex) {
       WithMissingContexts(ext.in(), newCosName, [&] { ext->rename(oldCosName, newCosName); });
     });
     return Status();

@@ -78,7 +78,8 @@ Status CNSClientManager::Publish(const char* function, const NamePath& context,
     CosNaming::Name cosName;
     ToCosNamingName(fullPath, cosName);
     UpdateNamesObjectTree(fullPath, treeObject, isContext, false);
-    Remote(root.in(), Origin::kRoot, [&] { remote(root.in(), cosName, step); });
+    Remote(root.in(), Origin::kRoot,
+           [&]() REQUIRES(m_mutex) { remote(root.in(), cosName, step); });
     return Status();
   });
 }

@@ -12,8 +12,7 @@
 // when it shows that the name server is lost, the connection is lost
 // before the failure unwinds.
 template <typename Call>
-auto CNSClientManager::Remote(CORBA::Object_ptr ref, Origin origin, Call&& call)
-    -> decltype(call()) {
+decltype(auto) CNSClientManager::Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) {
   const uint32_t timeoutMs = ApplyTimeout(ref);
   try {
     return call();

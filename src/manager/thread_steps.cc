@@ -48,8 +48,8 @@ CNSClientManager::ProbeResult CNSClientManager::Probe(uint64_t rotation) {
     AppendObjectSuffix(name, CSIProcess::GetCurrentProcessID(), SEnv::GetEnv("QVNNODEAUTHID"));
   CallBudget budget(m_settings.callTimeoutMs);
   try {
-    CORBA::Object_var found =
-        Remote(m_rootContext, Origin::kRoot, [&] { return m_rootContext->resolve(name); });
+    CosNaming::NamingContext_ptr root = m_rootContext;
+    CORBA::Object_var found = Remote(root, Origin::kRoot, [&] { return root->resolve(name); });
     return ProbeResult::kFound;
   } catch (const CosNaming::NamingContext::NotFound&) {
     return ProbeResult::kMissing;
