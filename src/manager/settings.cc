@@ -21,7 +21,7 @@ uint32_t ReadMilliseconds(const char* name, uint32_t fallback, uint32_t minimum,
     const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
     if (value >= minimum && value <= maximum) return static_cast<uint32_t>(value);
   }
-  STRACE(0, NSCLIENT_SRC, "%1",
+  STRACE(0, NSCLIENT_SRC, "ClientSettings::FromEnvironment(): %1",
          std::string(name) + "=" + text + " is not a number of milliseconds from " +
              std::to_string(minimum) + " to " + std::to_string(maximum) + "; using " +
              std::to_string(fallback));
