@@ -30,6 +30,9 @@ LiveManagers& Live() {
 struct ThreadRecords {
   uint64_t destroyedSeen = 0;
   std::unordered_map<uint64_t, ErrorRecord> records;
+  // The record used last: a thread mostly works on one handle.
+  uint64_t lastSerial = 0;
+  ErrorRecord* last = nullptr;
 };
 
 thread_local ThreadRecords t_records;
@@ -47,8 +50,14 @@ ErrorRecord& RecordOf(uint64_t serial) {
         ++it;
     }
     mine.destroyedSeen = destroyed;
+    mine.last = nullptr;
   }
-  return mine.records[serial];
+  if (mine.last == nullptr || mine.lastSerial != serial) {
+    // unordered_map keeps references to its elements valid across inserts.
+    mine.last = &mine.records[serial];
+    mine.lastSerial = serial;
+  }
+  return *mine.last;
 }
 
 }  // namespace
