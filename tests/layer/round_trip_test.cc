@@ -66,14 +66,19 @@ TEST_F(RoundTrip, RegisterFindReregisterRenameUnregister) {
   EXPECT_TRUE(session.find(context, everything).empty());
 }
 
-// A "." inside a name travels escaped, and stays one name.
-TEST_F(RoundTrip, EscapedNamesStayOneName) {
+// A "." inside a name travels escaped and stays one name; UTF-8 text comes
+// back as it went.
+TEST_F(RoundTrip, EscapedAndUtf8Names) {
   CORBA::Object_var object = nstest::IdleObject();
-  const Path name(Path::escape(std::string("v1.2")), "svc");
-  EXPECT_EQ(name.id_utf8(), "v1\\.2");
-  session.register_object(context, name, object);
-  EXPECT_EQ(Ids(session.find(context, everything)), std::vector<std::string>{ObjectPath("v1\\.2")});
-  session.unregister(context, name);
+  const Path escaped(Path::escape(std::string("v1.2")), "svc");
+  EXPECT_EQ(escaped.id_utf8(), "v1\\.2");
+  const Path utf8("Dr\xC3\xBC" "cker\xE2\x82\xAC\xF0\x9F\x98\x80", "svc");  // Drücker€😀
+  session.register_object(context, escaped, object);
+  session.register_object(context, utf8, object);
+  EXPECT_EQ(Ids(session.find(context, everything)),
+            (std::vector<std::string>{ObjectPath(utf8.id_utf8()), ObjectPath("v1\\.2")}));
+  session.unregister(context, escaped);
+  session.unregister(context, utf8);
 }
 
 TEST_F(RoundTrip, CheckServerAndCluster) {

@@ -92,18 +92,19 @@ inline bool Utf8ToUtf16(const std::string& in, std::u16string& out) {
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size();) {
     const unsigned char lead = static_cast<unsigned char>(in[i]);
-    std::size_t length;
-    char32_t point;
-    if (lead < 0x80) {
-      length = 1, point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, point = lead & 0x07;
-    } else {
-      return false;
+    std::size_t length = 1;
+    char32_t point = lead;
+    if (lead >= 0x80) {
+      if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+      } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+      } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+      } else {
+        return false;
+      }
+      point = lead & (0x7Fu >> length);  // the payload bits of the lead byte
     }
     if (length > in.size() - i) return false;
     for (std::size_t k = 1; k < length; ++k) {
