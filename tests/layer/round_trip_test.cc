@@ -72,7 +72,7 @@ TEST_F(RoundTrip, EscapedAndUtf8Names) {
   CORBA::Object_var object = nstest::IdleObject();
   const Path escaped(Path::escape(std::string("v1.2")), "svc");
   EXPECT_EQ(escaped.id_utf8(), "v1\\.2");
-  const Path utf8("Dr\xC3\xBC" "cker\xE2\x82\xAC\xF0\x9F\x98\x80", "svc");  // Drücker€😀
+  const Path utf8("Drücker€😀", "svc");  // 2, 3 and 4 bytes in UTF-8
   session.register_object(context, escaped, object);
   session.register_object(context, utf8, object);
   EXPECT_EQ(Ids(session.find(context, everything)),
