@@ -115,11 +115,6 @@ const Case kCases[] = {
        Call(ec, [&](auto&... e) { f.unreachable.find("", {"%", "%"}, e...); });
      },
      Unreachable},
-    {"check of an object whose server is unreachable", NS_ERR_SYSTEM_EXCEPTION,
-     [](Errors& f, std::error_code* ec) {
-       Call(ec, [&](auto&... e) { f.session.check(f.deadObject, e...); });
-     },
-     Connected},
     // The object's server is asked whether the object is a context; its
     // CORBA exception becomes an error of the layer.
     {"reregister of an object whose server is unreachable", NS_ERR_SYSTEM_EXCEPTION,

@@ -534,9 +534,9 @@ class Session {
   void unregister_all(std::error_code& ec) { detail::Report(Bulk(NS_UnregisterAll), ec); }
 
   // NS_CheckValidity: true when `object` is not nil and exists. Like
-  // std::filesystem::exists, an object that does not exist (or a nil one)
-  // is the answer false, not an error; a check that could not be made (the
-  // object's server unreachable: NS_ERR_SYSTEM_EXCEPTION...) is an error.
+  // std::filesystem::exists, an object that does not exist, a nil one, or
+  // one whose server cannot be reached is the answer false, not an error;
+  // only a closed session is an error.
   bool check(CORBA::Object_ptr object) {
     detail::Outcome outcome;
     const bool alive = Check(object, outcome);
@@ -642,10 +642,8 @@ class Session {
       outcome = detail::Closed();
       return false;
     }
-    if (NS_CheckValidity(m_handle, CORBA::Object::_duplicate(object))) return true;
-    outcome = detail::Failure(m_handle);
-    if (outcome.code == NS_ERR_OBJECT_NOT_EXIST) outcome = detail::Outcome();
-    return false;
+    // NS_CheckValidity leaves the error record alone: false is the answer.
+    return NS_CheckValidity(m_handle, CORBA::Object::_duplicate(object));
   }
 
   std::vector<Match> Find(const Path& context, const Path& pattern, detail::Outcome& outcome) {
