@@ -28,6 +28,6 @@ echo "bench_restore: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut 
 start=$(date +%s)
 status=0
 "$build_dir/bin/nsclient_restore" --out "$results" "$@" || status=$?
-echo "bench_restore: took $(( $(date +%s) - start )) s; CSV files in $results/" \
-  "(restore_bench.csv, restore_cycles.csv, storm_processes.csv, storm_per_second.csv, cost.csv)"
+echo "bench_restore: took $(( $(date +%s) - start )) s; results in $results/:" \
+  "$(cd "$results" && ls -- *.csv *.log 2>/dev/null | tr '\n' ' ')"
 exit "$status"

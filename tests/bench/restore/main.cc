@@ -56,9 +56,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "client") == 0) return ClientMain(argc - 2, argv + 2);
   nsrestore::Options options;
   std::string error;
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s", nsrestore::UsageText().c_str());
-    return 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", nsrestore::UsageText().c_str());
+      return 0;
+    }
   }
   if (!nsrestore::ParseOptions(argc - 1, argv + 1, options, error)) {
     std::fprintf(stderr, "nsclient_restore: %s\n%s", error.c_str(), nsrestore::UsageText().c_str());
