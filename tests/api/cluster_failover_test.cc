@@ -23,7 +23,7 @@ using std::chrono::milliseconds;
 
 constexpr int kTimeoutMs = 1500;
 
-struct Cluster : ::testing::Test {
+struct ClusterFailover : ::testing::Test {
   ScopedEnv env{{"NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kTimeoutMs)}};
   std::vector<std::unique_ptr<nstest::NsServer>> members;
 
@@ -59,7 +59,7 @@ int RegisterWithin(NSHandle handle, const std::string& name, int attempts) {
   return 0;
 }
 
-TEST_F(Cluster, AFrozenFirstMemberDoesNotKeepANewHandleFromTheLiveOnes) {
+TEST_F(ClusterFailover, AFrozenFirstMemberDoesNotKeepANewHandleFromTheLiveOnes) {
   Start("c3", 3);
   nstest::NsServer* first = FirstCachedMember("@c3");
   ASSERT_NE(first, nullptr) << ReadFileState(ClusterCachePath()).content;
@@ -79,7 +79,7 @@ TEST_F(Cluster, AFrozenFirstMemberDoesNotKeepANewHandleFromTheLiveOnes) {
 // freezes: at most the first call runs into it; afterwards the handle
 // works on the live members, and when the member it moved to dies too it
 // goes on to the last live one rather than back to the frozen one.
-TEST_F(Cluster, AMemberThatFailedGoesToTheEndOfTheOrder) {
+TEST_F(ClusterFailover, AMemberThatFailedGoesToTheEndOfTheOrder) {
   Start("c3", 3);
   Handle handle(u"@c3");
   ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
@@ -112,7 +112,7 @@ TEST_F(Cluster, AMemberThatFailedGoesToTheEndOfTheOrder) {
 // fails with code 31 and says that it timed out; the handle left the
 // member, so the next registration lands on the other one, all within two
 // call timeouts.
-TEST_F(Cluster, ATimedOutCallSaysSoAndTheNextOneReachesTheOtherMember) {
+TEST_F(ClusterFailover, ATimedOutCallSaysSoAndTheNextOneReachesTheOtherMember) {
   Start("tw", 2);
   Handle handle(u"@tw");
   ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
