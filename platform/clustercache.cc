@@ -14,11 +14,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "clustercache_text.h"
+#include "messages.h"
 #include "socket.h"
 #include "trace.h"
 
@@ -26,6 +29,30 @@ namespace {
 
 const char* const kSource = "clustercache";
 using Entry = ClusterCacheEntry;
+
+// The cache in /tmp/nsclient-<uid>, a folder that another local user
+// could have created first to feed false cluster members. It is used only
+// when it is a real folder of this process's user that nobody else may
+// write to; otherwise the process runs without a cache (empty path).
+std::string PrivateTempPath() {
+  const std::string dir = "/tmp/nsclient-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    STRACE(0, kSource, "cluster cache: cannot create %1: %2", dir, std::strerror(errno));
+    return std::string();
+  }
+  struct stat st;
+  if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    return dir + "/clusters";
+  STRACE(0, kSource,
+         "cluster cache: %1 is not a private folder of this user; running without a cluster cache",
+         dir);
+  SLog(0, 2, 33000,
+       {SWCharString::fromUtf8("nsclient: " + dir +
+                               " is not a private folder of this user; the cluster cache is not "
+                               "used")});
+  return std::string();
+}
 
 std::string DefaultPath() {
   const char* explicitPath = std::getenv("NSCLIENT_CLUSTER_CACHE");
@@ -43,7 +70,7 @@ std::string DefaultPath() {
       homeDir = result->pw_dir;
   }
   if (!homeDir.empty()) return homeDir + "/.cache/nsclient/clusters";
-  return "/tmp/nsclient-" + std::to_string(getuid()) + "/clusters";
+  return PrivateTempPath();
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -111,20 +138,30 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-// Holds an exclusive flock on "<path>.lock" while it lives.
+// Longest wait for the lock of the cache file: the writer runs inside a
+// call of the library, which must not hang on another process.
+constexpr std::chrono::milliseconds kLockWait(1000);
+
+// Holds an exclusive flock on "<path>.lock" while it lives; gives up when
+// the lock is still held elsewhere after kLockWait.
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
     m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0) return;
-    while (flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) ||
+          std::chrono::steady_clock::now() >= deadline) {
+        m_timedOut = errno == EWOULDBLOCK;
         close(m_fd);
         m_fd = -1;
         return;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  bool timedOut() const { return m_timedOut; }
   ~FileLock() {
     if (m_fd >= 0) close(m_fd);  // releases the lock
   }
@@ -132,6 +169,7 @@ class FileLock {
 
  private:
   int m_fd = -1;
+  bool m_timedOut = false;
 };
 
 }  // namespace
@@ -146,7 +184,7 @@ bool CAPSClusterCacheManager::IsClusterName(const SWCharString& name) {
 
 bool CAPSClusterCacheManager::GetCachedMembers(const SWCharStringCI& name, SWCharString& clusterName,
                                                SWCharString& memberList) {
-  if (name.isEmpty()) return false;
+  if (name.isEmpty() || m_path.empty()) return false;
   const std::vector<Entry> entries = ReadCache(m_path);
   if (IsClusterName(name)) {
     for (const Entry& e : entries) {
@@ -179,13 +217,17 @@ bool CAPSClusterCacheManager::GetCachedMembers(const SWCharStringCI& name, SWCha
 
 bool CAPSClusterCacheManager::UpdateCache(const SWCharString& clusterName, const SWCharString& memberList,
                                           bool flush) {
-  if (clusterName.isEmpty()) return false;
+  if (clusterName.isEmpty() || m_path.empty()) return false;
   const std::string dir = DirectoryOf(m_path);
   if (!MakeDirectories(dir)) return false;
 
   FileLock lock(m_path);
   if (!lock.held()) {
-    STRACE(0, kSource, "cluster cache %1: cannot lock: %2", m_path, std::strerror(errno));
+    if (lock.timedOut())
+      STRACE(0, kSource, "cluster cache %1: the lock is held elsewhere; the cache is not written",
+             m_path);
+    else
+      STRACE(0, kSource, "cluster cache %1: cannot lock: %2", m_path, std::strerror(errno));
     return false;
   }
   std::vector<Entry> entries = ReadCache(m_path);

@@ -58,10 +58,11 @@ void TerminatingThread::awake() {
   m_wake.notify_all();
 }
 
-bool TerminatingThread::sleep_with_stop_alarm(long ms) {
+bool TerminatingThread::sleep_with_stop_alarm(long ms, bool* awakened) {
   std::unique_lock<std::mutex> lock(m_sleepMutex);
   m_wake.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms),
                   [this] { return m_stopped.load() || m_awakened; });
+  if (awakened != nullptr) *awakened = m_awakened;
   m_awakened = false;
   return m_stopped.load();
 }

@@ -1,6 +1,6 @@
 // Threads and locks over the C++ standard library: JTCThread (a counted
-// thread object), JTCRecursiveMutex, CS_Wrapper and TerminatingThread, a
-// thread whose stop() also ends its current sleep at once.
+// thread object), TerminatingThread (a thread whose stop() also ends its
+// current sleep at once), and the annotated locks Mutex and TimedMutex.
 #ifndef NSCLIENT_PLATFORM_THREADS_H
 #define NSCLIENT_PLATFORM_THREADS_H
 
@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "thread_annotations.h"
+
 class JTCSystemCallException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -22,54 +24,72 @@ class JTCInterruptedException : public std::runtime_error {
   JTCInterruptedException() : std::runtime_error("interrupted") {}
 };
 
-// A recursive mutex whose lock can also wait with a deadline. Built on a
-// plain mutex and a condition variable (not std::recursive_timed_mutex,
-// whose timed lock ThreadSanitizer cannot follow).
-class JTCRecursiveMutex {
+// A plain mutex, annotated for the thread-safety analysis.
+class CAPABILITY("mutex") Mutex {
  public:
-  void lock() {
+  void lock() ACQUIRE() { m_mutex.lock(); }
+  void unlock() RELEASE() { m_mutex.unlock(); }
+
+ private:
+  std::mutex m_mutex;
+};
+
+// Holds a Mutex for its scope.
+class SCOPED_CAPABILITY MutexLock {
+ public:
+  explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.lock(); }
+  ~MutexLock() RELEASE() { m_mutex.unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& m_mutex;
+};
+
+// A non-recursive mutex whose lock can also wait with a deadline. Built on
+// a plain mutex and a condition variable, whose waits ThreadSanitizer
+// follows (it does not follow the timed lock of std::timed_mutex, which
+// glibc implements with pthread_mutex_clocklock). Taking it again on the
+// thread that holds it deadlocks, as with std::mutex.
+class CAPABILITY("mutex") TimedMutex {
+ public:
+  void lock() ACQUIRE() {
     std::unique_lock<std::mutex> state(m_state);
-    m_free.wait(state, [this] { return Acquirable(); });
-    Take();
-  }
-  bool try_lock() {
-    std::lock_guard<std::mutex> state(m_state);
-    if (!Acquirable()) return false;
-    Take();
-    return true;
+    m_free.wait(state, [this] { return !m_locked; });
+    m_locked = true;
   }
   // Waits at most until `deadline`; false when the lock was not taken.
-  bool try_lock_until(std::chrono::steady_clock::time_point deadline) {
+  bool try_lock_until(std::chrono::steady_clock::time_point deadline) TRY_ACQUIRE(true) {
     std::unique_lock<std::mutex> state(m_state);
-    if (!m_free.wait_until(state, deadline, [this] { return Acquirable(); })) return false;
-    Take();
+    if (!m_free.wait_until(state, deadline, [this] { return !m_locked; })) return false;
+    m_locked = true;
     return true;
   }
-  void unlock() {
+  void unlock() RELEASE() {
     {
       std::lock_guard<std::mutex> state(m_state);
-      if (m_count == 0 || m_owner != std::this_thread::get_id()) return;  // not held here
-      if (--m_count != 0) return;
-      m_owner = std::thread::id();
+      m_locked = false;
     }
     m_free.notify_one();
   }
 
  private:
-  bool Acquirable() const { return m_count == 0 || m_owner == std::this_thread::get_id(); }
-  void Take() {
-    m_owner = std::this_thread::get_id();
-    ++m_count;
-  }
-
   std::mutex m_state;
   std::condition_variable m_free;
-  std::thread::id m_owner;
-  unsigned m_count = 0;
+  bool m_locked = false;
 };
 
-// A recursive critical section.
-class CS_Wrapper : public JTCRecursiveMutex {};
+// Holds a TimedMutex for its scope, waiting as long as it takes.
+class SCOPED_CAPABILITY TimedMutexLock {
+ public:
+  explicit TimedMutexLock(TimedMutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.lock(); }
+  ~TimedMutexLock() RELEASE() { m_mutex.unlock(); }
+  TimedMutexLock(const TimedMutexLock&) = delete;
+  TimedMutexLock& operator=(const TimedMutexLock&) = delete;
+
+ private:
+  TimedMutex& m_mutex;
+};
 
 // A thread object shared through JTCThreadHandle; while it runs, the thread
 // keeps its own handle, so the object outlives every other holder.
@@ -109,8 +129,10 @@ class TerminatingThread : public JTCThread {
   virtual void stop();
   // Wakes the current sleep without stopping.
   virtual void awake();
-  // Sleeps for `ms` milliseconds; true when stopped meanwhile (or before).
-  virtual bool sleep_with_stop_alarm(long ms);
+  // Sleeps for `ms` milliseconds, or until stopped or awakened (an awake()
+  // while the thread is not asleep ends its next sleep at once); true when
+  // stopped. `awakened`, when given, tells whether awake() ended it.
+  virtual bool sleep_with_stop_alarm(long ms, bool* awakened = nullptr);
 
  private:
   std::mutex m_sleepMutex;

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <new>
 
-#include "api_call.h"
 #include "cluster_info.h"
 #include "factorymgr.h"
 #include "manager.h"
@@ -23,9 +22,9 @@ int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* ser
   // call of any handle, and never while handles are at work.
   static std::once_flag codeSets;
   std::call_once(codeSets, [] { TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet(); });
-  ApiCall call(manager);
-  if (!call.Entered()) return 0;
-  return manager->DoConnection(serverKey) ? 1 : 0;
+  const Status status = manager->CallConnect(serverKey);
+  manager->Record(status);
+  return status.ok() ? 1 : 0;
 }
 
 NSHandle NS_DuplicateNameService(NSHandle handle) {
@@ -58,33 +57,24 @@ int NS_TermNameService(NSHandle* handle) {
 bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object) {
   CORBA::Object_var owned = object;
   if (handle == nullptr) return false;
-  // The caller's own object: neither the handle's lock nor its connection
-  // is involved.
-  handle->ClearError();
-  if (handle->CheckObjectValidity(object)) return true;
-  if (handle->GetLastErrorCode() == NS_OK) handle->SetError(NS_ERR_OBJECT_NOT_EXIST);
-  return false;
+  // The caller's own object: neither the handle's lock, nor its connection,
+  // nor the calling thread's error record is involved.
+  return handle->CheckObjectValidity(object);
 }
 
 int NS_Reconnect(NSHandle handle, const char16_t* serverKey) {
   if (handle == nullptr) return 0;
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  handle->ClearError();
-  // Asked to reconnect to the current target: a handle that believes it is
-  // connected checks that first, so that a server that died while the
-  // handle was idle is left.
-  if (handle->IsCurrentTarget(SWCharString(serverKey)) && handle->IsConnected())
-    handle->CheckConnection();
-  return handle->DoConnection(serverKey) ? 1 : 0;
+  const Status status = handle->CallReconnect(serverKey);
+  handle->Record(status);
+  return status.ok() ? 1 : 0;
 }
 
 int NS_GetLastError(NSHandle handle, uint32_t* code, char16_t* buffer, int size) {
   if (handle == nullptr) return 0;
   // The calling thread's own record: no lock is needed.
-  if (code != nullptr) *code = handle->GetLastErrorCode();
-  const SWCharString text = handle->GetLastErrorText();
-  CopyStringN(buffer, size, text.c_str(), size);
+  const ErrorRecord record = handle->LastError();
+  if (code != nullptr) *code = record.code;
+  CopyStringN(buffer, size, record.text.c_str(), size);
   return 1;
 }
 
@@ -94,7 +84,7 @@ namespace {
 // not fit with its terminator (so a size of 0 always gives code 21).
 bool CopyName(NSHandle handle, const SWCharString& name, char16_t* buffer, int size) {
   if (static_cast<long long>(name.length()) >= size) {
-    handle->SetError(NS_ERR_BUFFER_TOO_SMALL);
+    handle->Record(Status(NS_ERR_BUFFER_TOO_SMALL));
     return false;
   }
   CopyStringN(buffer, size, name.c_str(), size);

@@ -6,6 +6,6 @@
 void NS_PrintNameServerContent(void) {}
 
 int NS_AddNextContext(void) {
-  SOFT_ASSERT(false, NSDLL_SRC, "false");
+  STRACE(2, NSDLL_SRC, "NS_AddNextContext(): no effect");
   return 0;
 }

@@ -1,23 +1,37 @@
-// Exported registration functions, with one reconnect and retry when the
-// first attempt failed because the connection was lost.
-#include "api_call.h"
+// Exported registration functions.
 #include "manager.h"
 #include "nsclient.h"
+#include "read_path.h"
 #include "trace.h"
+
+namespace {
+
+// Records `status` as the calling thread's last error on the handle and
+// gives the exported int result.
+int Finish(NSHandle handle, const Status& status) {
+  handle->Record(status);
+  return status.ok() ? 1 : 0;
+}
+
+// Reads a context and a name; the full path must name something.
+Status ReadContextAndName(const NCKey* context, const NCKey* name, NamePath& contextPath,
+                          NamePath& namePath) {
+  Status status = ReadPath(context, contextPath);
+  if (status.ok()) status = ReadPath(name, namePath);
+  if (status.ok()) status = CheckFullPath(contextPath, namePath);
+  return status;
+}
+
+}  // namespace
 
 int NS_Register(NSHandle handle, const NCKey* context, const NCKey* name,
                 CORBA::Object_ptr object) {
   CORBA::Object_var owned = object;
   if (handle == nullptr) return 0;
   NamePath contextPath, namePath;
-  if (!ReadPath(handle, context, contextPath) || !ReadPath(handle, name, namePath)) return 0;
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  const bool isNewContext = CORBA::is_nil(object);
-  return WithRetry(handle,
-                   [&] { return handle->Register(contextPath, namePath, object, isNewContext); })
-             ? 1
-             : 0;
+  Status status = ReadContextAndName(context, name, contextPath, namePath);
+  if (status.ok()) status = handle->CallRegister(contextPath, namePath, object);
+  return Finish(handle, status);
 }
 
 int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
@@ -26,50 +40,38 @@ int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
   if (handle == nullptr) return 0;
   if (CORBA::is_nil(object)) return NS_Register(handle, context, name, CORBA::Object::_nil());
   NamePath contextPath, namePath;
-  if (!ReadPath(handle, context, contextPath) || !ReadPath(handle, name, namePath)) return 0;
+  Status status = ReadContextAndName(context, name, contextPath, namePath);
+  if (!status.ok()) return Finish(handle, status);
   // May ask the object's server; an exception here reaches the caller.
   CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(object);
   const bool isContext = !CORBA::is_nil(asContext);
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  return WithRetry(handle,
-                   [&] { return handle->Reregister(contextPath, namePath, object, isContext); })
-             ? 1
-             : 0;
+  return Finish(handle, handle->CallReregister(contextPath, namePath, object, isContext));
 }
 
 int NS_Unregister(NSHandle handle, const NCKey* context, const NCKey* name) {
   if (handle == nullptr) return 0;
   NamePath contextPath, namePath;
-  if (!ReadPath(handle, context, contextPath) || !ReadPath(handle, name, namePath)) return 0;
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  return WithRetry(handle, [&] { return handle->Unregister(contextPath, namePath); }) ? 1 : 0;
+  Status status = ReadContextAndName(context, name, contextPath, namePath);
+  if (status.ok()) status = handle->CallUnregister(contextPath, namePath);
+  return Finish(handle, status);
 }
 
 int NS_Rename(NSHandle handle, const NCKey* context, const NCKey* oldName, const NCKey* newName) {
   if (handle == nullptr) return 0;
   NamePath contextPath, oldPath, newPath;
-  if (!ReadPath(handle, context, contextPath) || !ReadPath(handle, oldName, oldPath) ||
-      !ReadPath(handle, newName, newPath))
-    return 0;
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  return WithRetry(handle, [&] { return handle->Rename(contextPath, oldPath, newPath); }) ? 1 : 0;
+  Status status = ReadContextAndName(context, oldName, contextPath, oldPath);
+  if (status.ok()) status = ReadPath(newName, newPath);
+  if (status.ok()) status = CheckFullPath(contextPath, newPath);
+  if (status.ok()) status = handle->CallRename(contextPath, oldPath, newPath);
+  return Finish(handle, status);
 }
 
 bool NS_ReregisterAll(NSHandle handle) {
   if (handle == nullptr) return false;
-  ApiCall call(handle);
-  if (!call.Entered()) return false;
-  handle->ClearError();
-  return WithRetry(handle, [&] { return handle->ReregisterAll(); });
+  return Finish(handle, handle->CallReregisterAll()) == 1;
 }
 
 bool NS_UnregisterAll(NSHandle handle) {
   if (handle == nullptr) return false;
-  ApiCall call(handle);
-  if (!call.Entered()) return false;
-  handle->ClearError();
-  return WithRetry(handle, [&] { return handle->UnregisterAll(); });
+  return Finish(handle, handle->CallUnregisterAll()) == 1;
 }

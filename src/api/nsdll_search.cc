@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "api_call.h"
+#include "read_path.h"
 #include "manager.h"
 #include "nsclient.h"
 
@@ -40,46 +40,22 @@ int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
   *items = nullptr;
   *count = 0;
   if (handle == nullptr) return 0;
-  const NamePath contextPath(context);
-  const NamePath patternPath(pattern);
-  if (contextPath.hasEmptyName() || patternPath.hasEmptyName()) {
-    handle->SetError(NS_ERR_INVALID_NAME, SWCharString(u"a path argument has an empty name: ") +
-                                             handle->GetErrorMessage(NS_ERR_INVALID_NAME));
+  NamePath contextPath, patternPath;
+  Status status = ReadPath(context, contextPath);
+  if (status.ok()) status = ReadPath(pattern, patternPath);
+  ResultList results;
+  if (status.ok()) status = handle->CallFind(contextPath, patternPath, results);
+  handle->Record(status);
+  // Nothing found: 0 with code 0.
+  if (!status.ok() || results.empty()) return 0;
+  Naming_Context_Info* array = AllocateArray(results);
+  if (array == nullptr) {
+    handle->Record(Status(NS_ERR_EXCEPTION));
     return 0;
   }
-  ApiCall call(handle);
-  if (!call.Entered()) return 0;
-  handle->ClearError();
-  std::unique_ptr<ResultList> results;
-  if (contextPath.isEmpty() && patternPath.isEmpty()) {
-    CosNaming::NamingContext_var root = handle->GetRootContext();
-    if (CORBA::is_nil(root)) return 0;
-    results.reset(new ResultList(1));
-    Naming_Context_Info& info = results->front();
-    info.isContext = true;
-    info.object = CORBA::Object::_duplicate(root);
-  } else {
-    ResultList* found = nullptr;
-    CORBA::Object_var start = handle->Resolve(contextPath);
-    bool ok = !CORBA::is_nil(start) && handle->Search(start._retn(), patternPath, found);
-    if (!ok && !CallBudget::Expired() && handle->NeedsReconnect() &&
-        handle->DoConnection(nullptr)) {
-      // The second attempt starts from an empty list: what the first one
-      // found before it failed would otherwise be reported twice.
-      delete found;
-      found = nullptr;
-      start = handle->Resolve(contextPath);
-      if (!CORBA::is_nil(start)) handle->Search(start._retn(), patternPath, found);
-    }
-    results.reset(found);
-  }
-  if (results && !results->empty()) {
-    Naming_Context_Info* array = AllocateArray(*results);
-    if (array == nullptr) return 0;
-    *items = array;
-    *count = static_cast<uint32_t>(results->size());
-  }
-  return *count != 0 ? 1 : 0;
+  *items = array;
+  *count = static_cast<uint32_t>(results.size());
+  return 1;
 }
 
 int NS_Release(Naming_Context_Info** items) {

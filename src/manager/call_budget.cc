@@ -45,6 +45,19 @@ uint32_t CallBudget::RemoteTimeoutMs(uint32_t timeoutMs) {
   return static_cast<uint32_t>(std::clamp<long long>(left, 1, timeoutMs));
 }
 
+BudgetShare::BudgetShare(uint32_t ms)
+    : m_wasActive(t_budget.active), m_deadline(t_budget.deadline) {
+  if (ms == 0) return;
+  const auto shareEnd = CallBudget::Clock::now() + std::chrono::milliseconds(ms);
+  if (!t_budget.active || shareEnd < t_budget.deadline) t_budget.deadline = shareEnd;
+  t_budget.active = true;
+}
+
+BudgetShare::~BudgetShare() {
+  t_budget.active = m_wasActive;
+  t_budget.deadline = m_deadline;
+}
+
 WalkScope::WalkScope() { ++t_budget.walkDepth; }
 
 WalkScope::~WalkScope() { --t_budget.walkDepth; }

@@ -40,6 +40,21 @@ class CallBudget {
   bool m_opened;
 };
 
+// A part of the current budget: for its scope the thread's deadline is at
+// most `ms` away (0: unchanged). Connecting to a cluster gives each member
+// such a share, so one member that does not answer cannot use up the call.
+class BudgetShare {
+ public:
+  explicit BudgetShare(uint32_t ms);
+  ~BudgetShare();
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
+
+ private:
+  bool m_wasActive;
+  CallBudget::Clock::time_point m_deadline;
+};
+
 // Inside a walk every remote call gets the whole call timeout.
 class WalkScope {
  public:

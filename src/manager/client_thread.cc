@@ -1,34 +1,33 @@
-// The background thread of a handle and the checks and replays it runs:
-// connection check, object check, bulk re-registration and unregistration.
+// The background thread's schedule: probes, regular checks, recovery with
+// backoff, and verification.
 #include "client_thread.h"
 
-#include <chrono>
-#include <mutex>
-#include <vector>
+#include <unistd.h>
 
-#include "call_budget.h"
-#include "env.h"
+#include <algorithm>
+#include <chrono>
+
 #include "trace.h"
 
 namespace {
 
-// Stopwatch on the monotonic high-resolution clock.
-class STimer {
- public:
-  void start() { m_start = std::chrono::steady_clock::now(); }
-  double elapsed() const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
-        .count();
-  }
+// The manager whose background thread this thread is.
+thread_local const CNSClientManager* t_threadOwner = nullptr;
 
- private:
-  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
+constexpr double kFirstBackoffMs = 100;
+constexpr double kBackoffFactor = 1.6;
+constexpr double kJitter = 0.2;
 
 }  // namespace
 
-CNSClientManager::CNSClientThread::CNSClientThread(CNSClientManager* manager, int intervalMs)
-    : TerminatingThread("CNSClientThread"), m_manager(manager), m_interval(intervalMs) {
+CNSClientManager::CNSClientThread::CNSClientThread(CNSClientManager* manager,
+                                                   const ClientSettings& settings)
+    : TerminatingThread("CNSClientThread"),
+      m_manager(manager),
+      m_settings(settings),
+      m_random(static_cast<std::mt19937::result_type>(
+          std::random_device{}() ^ static_cast<unsigned>(getpid()) ^
+          static_cast<unsigned>(Clock::now().time_since_epoch().count()))) {
   if (m_manager != nullptr) m_manager->addRef();
 }
 
@@ -42,197 +41,101 @@ void CNSClientManager::CNSClientThread::ReleaseManager() {
   }
 }
 
+bool CNSClientManager::CNSClientThread::OnStoppingThread(const CNSClientManager* manager) {
+  return t_threadOwner == manager && manager->m_stopping.load();
+}
+
+std::chrono::milliseconds CNSClientManager::CNSClientThread::NextBackoff() {
+  const double cap = m_settings.probeIntervalMs != 0 ? m_settings.probeIntervalMs
+                                                     : m_settings.checkIntervalMs;
+  m_backoffMs = m_backoffMs == 0 ? kFirstBackoffMs : m_backoffMs * kBackoffFactor;
+  m_backoffMs = std::min(m_backoffMs, std::max(cap, kFirstBackoffMs));
+  std::uniform_real_distribution<double> jitter(1 - kJitter, 1 + kJitter);
+  return std::chrono::milliseconds(static_cast<long long>(m_backoffMs * jitter(m_random)));
+}
+
+std::chrono::milliseconds CNSClientManager::CNSClientThread::ReplayDelay() {
+  const uint32_t most = m_settings.probeIntervalMs / 4;
+  if (most == 0) return std::chrono::milliseconds(0);
+  std::uniform_int_distribution<uint32_t> delay(0, most);
+  return std::chrono::milliseconds(delay(m_random));
+}
+
+bool CNSClientManager::CNSClientThread::SleepFor(std::chrono::milliseconds delay,
+                                                 bool* awakened) {
+  return sleep_with_stop_alarm(static_cast<long>(std::max<long long>(delay.count(), 0)), awakened);
+}
+
+bool CNSClientManager::CNSClientThread::Cycle(bool recovering) {
+  bool reconnected = false;
+  if (!m_manager->ConnectionStep(reconnected)) {
+    STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): no name server answers; trying again.");
+    return false;
+  }
+  if (reconnected || recovering) {
+    m_backoffMs = 0;
+    // Processes cut off together do not all replay in the same instant.
+    if (reconnected && SleepFor(ReplayDelay())) return true;
+  }
+  if (isStopped()) return true;
+  const Status check = m_manager->CheckAllObjects();
+  if (check.ok() || check.stopped()) return true;
+  STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): a registration is missing; reregister all.");
+  const Status replay = m_manager->ReregisterAll();
+  STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): reregister all %1",
+         replay.ok() ? "succeeded." : "failed.");
+  // A replay that failed on a connected server is tried again at the next
+  // check, like any other failed check; only a lost server is retried
+  // after the backoff delay.
+  return replay.ok() || replay.stopped() || m_manager->Connected();
+}
+
 void CNSClientManager::CNSClientThread::run() {
-  STRACE(1, NSCLIENT_SRC, "start ns client thread");
-  STimer timer;
-  timer.start();
-  bool connectionOk = true;
+  STRACE(1, NSCLIENT_SRC, "CNSClientThread::run(): start");
+  t_threadOwner = m_manager;
+  const auto checkInterval = std::chrono::milliseconds(m_settings.checkIntervalMs);
+  const auto probeInterval = std::chrono::milliseconds(m_settings.probeIntervalMs);
+  const auto verifyInterval = std::chrono::milliseconds(m_settings.verifyIntervalMs);
+  Clock::time_point nextCheck = Clock::now() + checkInterval;
+  Clock::time_point nextProbe = Clock::now() + probeInterval;
+  Clock::time_point nextVerify = Clock::now() + verifyInterval;
+  Clock::time_point nextRecovery = Clock::time_point::max();
+  uint64_t rotation = 0;
   while (!isStopped() && m_manager != nullptr) {
-    const double elapsed = timer.elapsed();
-    if (sleep_with_stop_alarm(m_interval)) break;
-    if (isStopped()) continue;
-    bool verifyDue = static_cast<long long>(elapsed) >
-                     static_cast<long long>(m_manager->m_settings.verifyIntervalMs);
-    try {
-      if (!connectionOk || !m_manager->CheckConnection()) {
-        STRACE(0, NSCLIENT_SRC, "Name server communication failed.  Reconnect...");
-        connectionOk = false;
-        if (isStopped()) continue;
-        if (!m_manager->DoConnection(nullptr)) {
-          STRACE(0, NSCLIENT_SRC, "Failed to connect to name server: %s (%d)",
-                 m_manager->GetLastErrorText(), m_manager->GetLastErrorCode());
-          continue;
-        }
-        connectionOk = true;
-        timer.start();
-        verifyDue = false;
+    Clock::time_point wake = std::min(nextCheck, nextRecovery);
+    if (m_settings.probeIntervalMs != 0) wake = std::min(wake, nextProbe);
+    bool awakened = false;
+    if (SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()),
+                 &awakened))
+      break;
+    Clock::time_point now = Clock::now();
+    // A caller saw the server lost or a registration missing.
+    if (awakened && nextRecovery == Clock::time_point::max()) nextRecovery = now;
+    if (m_settings.probeIntervalMs != 0 && now >= nextProbe &&
+        nextRecovery == Clock::time_point::max()) {
+      nextProbe = now + probeInterval;
+      const ProbeResult probe = m_manager->Probe(rotation++);
+      if (probe == ProbeResult::kMissing || probe == ProbeResult::kLost) {
+        STRACE(1, NSCLIENT_SRC, "CNSClientThread::run(): the probe missed; recovering.");
+        nextRecovery = now;
       }
-      if (isStopped()) continue;
-      if (!m_manager->CheckAllObjects()) {
-        if (isStopped()) continue;
-        STRACE(0, NSCLIENT_SRC, "Failed to resolve object.  Reregister all...");
-        const bool replayed = m_manager->ReregisterAll();
-        STRACE(0, NSCLIENT_SRC, replayed ? "succeed." : "fail.");
-      }
-      if (verifyDue && m_manager->VerifyConnection(m_manager->GetLastConnection())) timer.start();
-    } catch (...) {
-      STRACE(0, NSCLIENT_SRC, "Failed to connect to name server : %s (%d)",
-             m_manager->GetLastErrorText(), m_manager->GetLastErrorCode());
+    }
+    const bool recovering = nextRecovery != Clock::time_point::max();
+    if ((!recovering || now < nextRecovery) && now < nextCheck) continue;
+    if (Cycle(recovering)) {
+      nextRecovery = Clock::time_point::max();
+      nextCheck = Clock::now() + checkInterval;
+      nextProbe = Clock::now() + probeInterval;
+    } else {
+      nextRecovery = Clock::now() + NextBackoff();
+      nextCheck = Clock::now() + checkInterval;
+    }
+    if (!isStopped() && Clock::now() >= nextVerify) {
+      m_manager->VerifyStep();
+      nextVerify = Clock::now() + verifyInterval;
     }
   }
+  t_threadOwner = nullptr;
   ReleaseManager();
-  STRACE(1, NSCLIENT_SRC, "exit ns client thread");
-}
-
-bool CNSClientManager::VerifyNameService() {
-  ManagerLock lock(m_mutex);
-  ClearError();
-  return CheckValidity(m_rootContext);
-}
-
-bool CNSClientManager::CheckAllObjects() {
-  CosNaming::NamingContext_ptr root;
-  {
-    ManagerLock lock(m_mutex);
-    root = GetRootContext();
-    if (m_namesObjTree == nullptr) {
-      CORBA::release(root);
-      return true;
-    }
-  }
-  WalkScope walk;
-  return CheckObjects(root, m_namesObjTree, NamePath());
-}
-
-namespace {
-
-// Searches `path` below `start` into a fresh list; the caller frees it.
-ResultList* SearchPath(CNSClientManager& m, CORBA::Object_ptr start, const NamePath& path) {
-  ResultList* list = nullptr;
-  if (!m.Search(CORBA::Object::_duplicate(start), path, list)) {
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjects() : search fails(%d) - %s",
-           m.GetLastErrorCode(), m.GetLastErrorText());
-  }
-  return list;
-}
-
-// The children of `node` as they are now: a walk goes on over this copy
-// while callers may add children between its steps.
-std::vector<NameObjNode*> ChildrenOf(CNSClientManager& m, NameObjNode* node) {
-  ManagerLock lock(m.m_mutex);
-  return node->m_children;
-}
-
-}  // namespace
-
-// Each child is checked under the manager's lock, but the lock is given up
-// between two children, so callers of the handle wait for one check at a
-// time, not for the whole walk. Nodes are never freed before Term, which
-// stops this thread first.
-bool CNSClientManager::CheckObjects(CORBA::Object_ptr start, NameObjNode* node,
-                                    const NamePath& parentPath) {
-  CORBA::Object_var owned = start;
-  if (CORBA::is_nil(start)) return false;
-  for (NameObjNode* child : ChildrenOf(*this, node)) {
-    if (child == nullptr) continue;
-    std::unique_lock<JTCRecursiveMutex> lock(m_mutex);
-    if (ShouldStopWalk()) return false;
-    const NamePath path = Joined(parentPath, child->m_name);
-    if (child->m_unregistered) {
-      std::unique_ptr<ResultList> list(SearchPath(*this, start, path));
-      if (list && !list->empty()) return false;
-    } else if (!child->m_children.empty()) {
-      // The subtree's children take the lock one at a time themselves.
-      lock.unlock();
-      if (!CheckObjects(CORBA::Object::_duplicate(start), child, path)) return false;
-    } else {
-      CosNaming::NamingContext_var root = NarrowContext(start);
-      if (CORBA::is_nil(root) || !CheckLeaf(root, child, path)) return false;
-    }
-  }
-  return true;
-}
-
-bool CNSClientManager::CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode* node,
-                                 const NamePath& path) {
-  ManagerLock lock(m_mutex);
-  if (CORBA::is_nil(node->m_object)) {
-    // A context registered by name: found when the path resolves.
-    std::unique_ptr<ResultList> list(SearchPath(*this, root, path));
-    return list && !list->empty() && CheckValidity(list->front().object);
-  }
-  // An object: its binding is the path plus the process-id and node-id
-  // names, as a replay makes it.
-  CosNaming::Name name;
-  ToCosNamingName(path, name);
-  CosNaming::Name bound = name;
-  AppendObjectSuffix(bound, CSIProcess::GetCurrentProcessID(), SEnv::NodeAuthId());
-  CORBA::Object_var found;
-  try {
-    Bound(root);
-    try {
-      found = root->resolve(bound);
-    } catch (const CosNaming::NamingContext::NotFound&) {
-      // A naming context reregistered as such is bound under its path.
-      Bound(root);
-      found = root->resolve(name);
-      if (CORBA::is_nil(found) || !found->_is_equivalent(node->m_object)) return false;
-    }
-  } catch (const CosNaming::NamingContext::NotFound&) {
-    return false;
-  } catch (const CORBA::Exception& ex) {
-    SetCORBAError(ex);
-    return false;
-  }
-  // The reference found is the library's own copy: its timeout is ours.
-  Bound(found);
-  return CheckObjectValidity(found);
-}
-
-bool CNSClientManager::ReregisterAll() {
-  WalkScope walk;
-  return m_namesObjTree == nullptr || ReregisterSubtree(m_namesObjTree, NamePath());
-}
-
-// Like CheckObjects, the walk holds the manager's lock for one child at a
-// time and goes over a copy of each child list: a replay records names in
-// the tree while it walks it.
-bool CNSClientManager::ReregisterSubtree(NameObjNode* node, const NamePath& parentPath) {
-  bool ok = true;
-  for (NameObjNode* child : ChildrenOf(*this, node)) {
-    if (child == nullptr) continue;
-    ManagerLock lock(m_mutex);
-    if (ShouldStopWalk()) return false;
-    const NamePath path = Joined(parentPath, child->m_name);
-    if (child->m_unregistered && child->m_replay) {
-      ok = Unregister(NamePath(), path) && ok;
-    } else if (child->m_children.empty() && child->m_replay) {
-      ok = Reregister(NamePath(), path, child->m_object, false) && ok;
-    } else {
-      ok = ReregisterSubtree(child, path) && ok;
-    }
-  }
-  return ok;
-}
-
-bool CNSClientManager::UnregisterAll() {
-  WalkScope walk;
-  return m_namesObjTree == nullptr || UnregisterSubtree(m_namesObjTree, NamePath());
-}
-
-bool CNSClientManager::UnregisterSubtree(NameObjNode* node, const NamePath& parentPath) {
-  bool ok = true;
-  for (NameObjNode* child : ChildrenOf(*this, node)) {
-    ManagerLock lock(m_mutex);
-    // A name unregistered before is skipped, unless its unbind never got
-    // through.
-    if (child == nullptr || (child->m_unregistered && !child->m_unbindPending)) continue;
-    if (ShouldStopWalk()) return false;
-    const NamePath path = Joined(parentPath, child->m_name);
-    if (child->m_children.empty())
-      ok = Unregister(NamePath(), path) && ok;
-    else
-      ok = UnregisterSubtree(child, path) && ok;
-  }
-  return ok;
+  STRACE(1, NSCLIENT_SRC, "CNSClientThread::run(): exit");
 }

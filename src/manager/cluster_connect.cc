@@ -1,5 +1,7 @@
 // Connecting by server or cluster name: which servers to try, in which
-// order, and the demotion of those that failed.
+// order, how long each may take, and the demotion of those that failed.
+#include <algorithm>
+
 #include "call_budget.h"
 #include "cluster_info.h"
 #include "manager.h"
@@ -9,51 +11,65 @@
 
 namespace {
 
-// Tries each member not yet tried until one connects.
-void TryMembers(CNSClientManager& m, const SIArray<SWCharStringCI>& members,
-                SISet<SWCharStringCI>& tried) {
-  for (const SWCharStringCI& name : members) {
-    // A terminating handle or a spent call budget tries no further member.
-    if (m.m_stopping || CallBudget::Expired()) return;
-    if (tried.count(name) != 0) continue;
-    if (m.DoConnectToZez(name)) return;
-    tried.insert(name);
-  }
+// The share of the call timeout that one of `candidates` members may use:
+// with a member that does not answer first, the others still get their
+// turn within one call timeout.
+uint32_t MemberShareMs(uint32_t callTimeoutMs, size_t candidates) {
+  if (callTimeoutMs == 0 || candidates <= 1) return callTimeoutMs;
+  const uint32_t floorMs = std::min<uint32_t>(callTimeoutMs, 500);
+  return std::max<uint32_t>(callTimeoutMs / static_cast<uint32_t>(candidates), floorMs);
 }
 
 }  // namespace
 
-bool CNSClientManager::ConnectViaCluster(const SWCharString& target) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::ConnectViaCluster(const SWCharString& target) {
+  if (target.isEmpty()) return m_connected ? Status() : NotConnected();
   SISet<SWCharStringCI> tried;
-  if (target.isEmpty()) return IsConnected();
+  // The outcome when no candidate is known at all (a cluster that nothing
+  // is known about).
+  Status last(NS_ERR_NO_FACTORY);
+  bool stopped = false;
+  // Tries each member not yet tried until one connects.
+  auto tryMembers = [&](const SIArray<SWCharStringCI>& members) REQUIRES(m_mutex) {
+    const uint32_t share = MemberShareMs(m_settings.callTimeoutMs, members.size());
+    for (const SWCharStringCI& name : members) {
+      if (StopRequested()) {
+        stopped = true;
+        return;
+      }
+      if (CallBudget::Expired()) return;
+      if (tried.count(name) != 0) continue;
+      BudgetShare budget(share);
+      last = DoConnectToZez(name);
+      if (last.ok()) return;
+      tried.insert(name);
+    }
+  };
   SIArray<SWCharStringCI> members;
   GetZEZClusterMembers(target, members, false);
-  TryMembers(*this, members, tried);
-  if (!IsConnected() && tried.count(SWCharStringCI(target)) == 0 &&
-      !CAPSClusterCacheManager::IsClusterName(target)) {
-    if (!DoConnectToZez(target)) tried.insert(SWCharStringCI(target));
+  tryMembers(members);
+  if (!m_connected && !stopped && tried.count(SWCharStringCI(target)) == 0 &&
+      !CAPSClusterCacheManager::IsClusterName(target) && !CallBudget::Expired()) {
+    last = DoConnectToZez(target);
+    if (!last.ok()) tried.insert(SWCharStringCI(target));
   }
-  if (!IsConnected()) {
-    GetZEZClusterMembers(target, members, true);
-    TryMembers(*this, members, tried);
+  if (!m_connected && !stopped) {
+    const Status read = GetZEZClusterMembers(target, members, true);
+    if (!read.ok()) last = read;
+    tryMembers(members);
   }
+  if (stopped) return Status::Stopped();
   InvalidateServers(tried, true);
-  // No candidate at all (a cluster that nothing is known about): say so in
-  // the error record rather than failing with code 0.
-  if (!IsConnected() && tried.empty() && GetLastErrorCode() == NS_OK)
-    SetError(NS_ERR_NO_FACTORY);
-  return IsConnected();
+  if (m_connected) return Status();
+  return last.ok() ? NotConnected() : last;
 }
 
-void CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
-                                            SIArray<SWCharStringCI>& members, bool refresh) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
+                                              SIArray<SWCharStringCI>& members, bool refresh) {
   members.clear();
-  if (m_pClusterInfo == nullptr) return;
   if (!refresh) {
     m_pClusterInfo->GetMembers(members);
-    return;
+    return Status();
   }
   SWCharString clusterName, list;
   try {
@@ -62,13 +78,13 @@ void CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
              "CNSClientManager::GetZEZClusterMembers(): no cluster info regarding %s is logged in "
              "registry.",
              name);
-      return;
+      return Status();
     }
   } catch (const MultiClusterException&) {
-    SetError(NS_ERR_NO_FACTORY, SResManager::LoadStringW(49964));
-    SOFT_ASSERT(false, NSCLIENT_SRC, "false",
-                "The input aps name matches more than one cluster in registry");
-    return;
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::GetZEZClusterMembers(): the name %1 matches more than one cluster",
+           name);
+    return Status(NS_ERR_NO_FACTORY, SResManager::LoadStringW(49964));
   }
   SISet<SWCharStringCI> learnt;
   SWCharString rest = list;
@@ -82,4 +98,5 @@ void CNSClientManager::GetZEZClusterMembers(const SWCharString& name,
   }
   m_pClusterInfo->Update(clusterName, learnt);
   for (const SWCharStringCI& member : members) m_pClusterInfo->InvalidateZEZ(member, false);
+  return Status();
 }

@@ -11,35 +11,52 @@
 using MemberSet = SISet<SWCharStringCI>;
 
 CNSClientManager::ClusterInfo::ClusterInfo(CAPSClusterCacheManager* cachemgr)
-    : m_cacheMgr(cachemgr) {
-  SOFT_ASSERT(cachemgr != nullptr, "export/iface/cosnaming/nsclient", "cachemgr != NULL");
-}
+    : m_cacheMgr(cachemgr) {}
 
 void CNSClientManager::ClusterInfo::Reset() {
-  ManagerLock lock(m_lock);
+  MutexLock lock(m_lock);
+  ResetLocked();
+}
+
+void CNSClientManager::ClusterInfo::ResetLocked() {
   m_clusterName = SWCharString();
   m_ActiveMembers.clear();
   m_InactiveMembers.clear();
+  m_order.clear();
+}
+
+void CNSClientManager::ClusterInfo::MoveToEnd(const SWCharStringCI& name) {
+  auto known = std::find_if(m_order.begin(), m_order.end(),
+                            [&](const SWCharStringCI& m) { return m.compareNoCase(name) == 0; });
+  if (known != m_order.end()) m_order.erase(known);
+  m_order.push_back(name);
 }
 
 void CNSClientManager::ClusterInfo::GetMembers(SIArray<SWCharStringCI>& members) {
-  ManagerLock lock(m_lock);
+  MutexLock lock(m_lock);
   members.clear();
-  members.reserve(m_ActiveMembers.size() + m_InactiveMembers.size());
-  members.insert(members.end(), m_ActiveMembers.begin(), m_ActiveMembers.end());
-  members.insert(members.end(), m_InactiveMembers.begin(), m_InactiveMembers.end());
+  for (const SWCharStringCI& name : m_order)
+    if (m_ActiveMembers.count(name) != 0) members.push_back(name);
+  for (const SWCharStringCI& name : m_order)
+    if (m_InactiveMembers.count(name) != 0) members.push_back(name);
 }
 
 SWCharString CNSClientManager::ClusterInfo::GetClusterName() {
-  ManagerLock lock(m_lock);
+  MutexLock lock(m_lock);
   return m_clusterName;
 }
 
 void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
                                            const MemberSet& learnt) {
-  ManagerLock lock(m_lock);
-  if (clusterName.compareNoCase(m_clusterName) != 0) Reset();
+  MutexLock lock(m_lock);
+  if (clusterName.compareNoCase(m_clusterName) != 0) ResetLocked();
   m_clusterName = clusterName;
+  // New members join the order in front of the failed ones.
+  for (const SWCharStringCI& name : learnt) {
+    if (std::none_of(m_order.begin(), m_order.end(),
+                     [&](const SWCharStringCI& m) { return m.compareNoCase(name) == 0; }))
+      m_order.insert(m_order.begin(), name);
+  }
   MemberSet difference;
   std::set_symmetric_difference(m_ActiveMembers.begin(), m_ActiveMembers.end(), learnt.begin(),
                                 learnt.end(), std::inserter(difference, difference.end()));
@@ -51,51 +68,48 @@ void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
       m_InactiveMembers.insert(name);
   }
   m_ActiveMembers = learnt;
-  SaveToCache();
+  SaveLocked();
 }
 
 void CNSClientManager::ClusterInfo::InvalidateZEZ(const SWCharString& name, bool persist) {
-  ManagerLock lock(m_lock);
+  MutexLock lock(m_lock);
   STRACE(2, NSCLIENT_SRC,
-         "CNSClientManager::ClusterInfo::InvalidateZEZ: Removing ZEZ %1 from m_ActiveMembers and "
+         "CNSClientManager::ClusterInfo::InvalidateZEZ(): Removing ZEZ %1 from m_ActiveMembers and "
          "adding to m_InactiveMembers",
          name);
+  if (name.isEmpty()) return;
   auto active = m_ActiveMembers.find(name);
   if (active != m_ActiveMembers.end()) {
     m_ActiveMembers.erase(active);
     m_InactiveMembers.insert(name);
   }
-  if (persist) SaveToCache();
+  MoveToEnd(name);
+  if (persist) SaveLocked();
 }
 
 void CNSClientManager::ClusterInfo::SaveToCache() {
-  ManagerLock lock(m_lock);
+  MutexLock lock(m_lock);
+  SaveLocked();
+}
+
+void CNSClientManager::ClusterInfo::SaveLocked() {
   // A record that names no cluster has nothing to persist. With no active
   // member left (every member failed) the cache keeps the last members it
   // knew, so that the cluster can be found again once any of them is back.
   if (m_clusterName.isEmpty() || m_ActiveMembers.empty()) return;
   SWCharString list;
   CAPSClusterCacheManager::ClusterSetToList(m_ActiveMembers, list);
-  if (m_cacheMgr != nullptr) {
-    m_cacheMgr->UpdateCache(m_clusterName, list, true);
-  } else {
-    CAPSClusterCacheManager temporary;
-    temporary.UpdateCache(m_clusterName, list, true);
-  }
+  m_cacheMgr->UpdateCache(m_clusterName, list, true);
 }
 
 void CNSClientManager::InvalidateServer(const SWCharString& serverName, bool persist) {
-  ManagerLock lock(m_mutex);
   m_factories.erase(SWCharStringCI(serverName));
-  if (m_pClusterInfo != nullptr) m_pClusterInfo->InvalidateZEZ(serverName, persist);
+  m_pClusterInfo->InvalidateZEZ(serverName, persist);
 }
 
 void CNSClientManager::InvalidateServers(const MemberSet& names, bool save) {
-  ManagerLock lock(m_mutex);
   for (const SWCharStringCI& name : names) InvalidateServer(name, false);
-  if (save && m_pClusterInfo != nullptr) m_pClusterInfo->SaveToCache();
+  if (save) m_pClusterInfo->SaveToCache();
 }
 
-SWCharString CNSClientManager::GetClusterName() {
-  return m_pClusterInfo != nullptr ? m_pClusterInfo->GetClusterName() : SWCharString();
-}
+SWCharString CNSClientManager::GetClusterName() { return m_pClusterInfo->GetClusterName(); }

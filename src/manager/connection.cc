@@ -1,50 +1,75 @@
 // The connection driver: parses server keys, normalises host names and
 // dispatches to the routine that obtains the root naming context.
+#include "call_budget.h"
 #include "cluster_info.h"
 #include "clustercache.h"
 #include "factorymgr.h"
-#include "manager.h"
 #include "objectkey.h"
+#include "remote.h"
 #include "server_key.h"
 #include "socket.h"
 #include "trace.h"
 
-bool CNSClientManager::ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart,
-                                      uint32_t& keyType, SWCharStringCI& target) {
-  return ::ParseServerKey(key, proxyPart, keyType, target);
-}
-
-void CNSClientManager::NormaliseServerKey() {
+SWCharString CNSClientManager::NormalisedServerKey(const SWCharString& key) {
   SWCharString host;
   int port = -1;
-  const bool rc = CSISocket::splitNamePort(m_serverKey, host, port);
-  SOFT_ASSERT(rc, NSCLIENT_SRC, "rc");
+  if (!CSISocket::splitNamePort(key, host, port)) return key;
   CSISocket::getcanonicalname(host, host);
   if (port != -1) host = CSISocket::appendPort(host, port);
-  if (!host.isEmpty()) m_serverKey = host;
+  return host.isEmpty() ? key : host;
 }
 
-bool CNSClientManager::IsConnected() {
-  ManagerLock lock(m_mutex);
-  return m_connected;
+namespace {
+
+// A parsed, normalised key: what a target is compared by.
+struct Target {
+  SWCharStringCI proxyPart;
+  uint32_t keyType = NSKEY_DEFAULT;
+  SWCharStringCI serverKey;
+};
+
+bool ParseTarget(const SWCharString& key, Target& target) {
+  SWCharStringCI proxyPart, name;
+  uint32_t keyType = NSKEY_DEFAULT;
+  if (!ParseServerKey(key, proxyPart, keyType, name) || name.isEmpty()) return false;
+  target.proxyPart = proxyPart;
+  target.keyType = keyType;
+  target.serverKey = name;
+  return true;
 }
+
+}  // namespace
 
 bool CNSClientManager::IsCurrentTarget(const SWCharString& key) {
-  ManagerLock lock(m_mutex);
-  return key.isEmpty() || key == SocksHelpers::MakeURI(m_proxyPart, m_serverKey);
+  if (key.isEmpty()) return true;
+  if (!m_hasTarget) return false;
+  Target parsed;
+  if (!ParseTarget(key, parsed) || parsed.keyType != m_keyType ||
+      parsed.proxyPart.compareNoCase(m_proxyPart) != 0)
+    return false;
+  if (parsed.serverKey.compareNoCase(m_serverKey) == 0) return true;
+  // Keys are stored normalised: "LOCALHOST:1" and "zez:localhost:1" name
+  // the same target as the stored key.
+  return m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(parsed.serverKey) &&
+         NormalisedServerKey(parsed.serverKey).compareNoCase(m_serverKey) == 0;
 }
 
-bool CNSClientManager::DoConnection(const char16_t* serverKey) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::DoConnection(const char16_t* serverKey) {
   const SWCharString key(serverKey);
   if (IsCurrentTarget(key)) {
-    if (m_connected) return true;
-  } else if (!ReplaceTarget(key)) {
-    return false;
+    if (!m_hasTarget)
+      return Status(NS_ERR_NOT_CONNECTED,
+                    SWCharString(u"the handle has no server key; give one with NS_Reconnect: ") +
+                        GetErrorMessage(NS_ERR_NOT_CONNECTED));
+    if (m_connected) return Status();
+  } else {
+    const Status replaced = ReplaceTarget(key);
+    if (!replaced.ok()) return replaced;
   }
-  STRACE(1, NSCLIENT_SRC, "NSCLIENT: Do connection to %1.  Last successful connection to %2",
-         m_serverKey, m_lastConnection);
-  bool connected;
+  STRACE(1, NSCLIENT_SRC,
+         "CNSClientManager::DoConnection(): connect to %1. Last successful connection to %2",
+         m_serverKey, GetLastConnection());
+  Status connected;
   switch (m_keyType) {
     case NSKEY_DEFAULT:
       connected = GetDefaultNameService();
@@ -56,24 +81,22 @@ bool CNSClientManager::DoConnection(const char16_t* serverKey) {
       connected = GetNameServiceViaObjectKey(m_serverKey);
       break;
   }
-  if (connected) {
-    STRACE(1, NSCLIENT_SRC, "NSCLIENT: successfully connected to %1.  ", m_lastConnection);
-  } else {
-    STRACE(0, NSCLIENT_SRC, "NSCLIENT: no valid ZEZ available to connect to");
+  if (connected.ok()) {
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::DoConnection(): connected to %1.",
+           GetLastConnection());
+  } else if (!connected.stopped()) {
+    STRACE(0, NSCLIENT_SRC, "CNSClientManager::DoConnection(): no valid ZEZ available");
   }
   return connected;
 }
 
-bool CNSClientManager::ReplaceTarget(const SWCharString& key) {
-  ManagerLock lock(m_mutex);
-  SWCharStringCI proxyPart, target;
-  uint32_t keyType = NSKEY_DEFAULT;
+Status CNSClientManager::ReplaceTarget(const SWCharString& key) {
+  Target parsed;
   // A key that names no target leaves the handle as it was.
-  if (!ParseServerKey(key, proxyPart, keyType, target) || target.isEmpty()) {
-    STRACE(0, NSCLIENT_SRC, "NSCLIENT: the server key %1 names no server", key);
-    SetError(NS_ERR_INVALID_NAME, SWCharString(u"the server key names no server: ") +
-                                     GetErrorMessage(NS_ERR_INVALID_NAME));
-    return false;
+  if (!ParseTarget(key, parsed)) {
+    STRACE(0, NSCLIENT_SRC, "CNSClientManager::ReplaceTarget(): the key %1 names no server", key);
+    return Status(NS_ERR_INVALID_NAME, SWCharString(u"the server key names no server: ") +
+                                           GetErrorMessage(NS_ERR_INVALID_NAME));
   }
   // Leave the current server first: from now on nothing may land there.
   Disconnect();
@@ -81,23 +104,29 @@ bool CNSClientManager::ReplaceTarget(const SWCharString& key) {
     std::lock_guard<std::mutex> status(m_statusMutex);
     m_lastConnection = SWCharString();
   }
-  m_proxyPart = proxyPart;
-  m_keyType = keyType;
-  m_serverKey = target;
-  if (m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(key))
-    NormaliseServerKey();
-  if (m_pClusterInfo != nullptr) m_pClusterInfo->Reset();
-  return true;
+  m_hasTarget = true;
+  m_proxyPart = parsed.proxyPart;
+  m_keyType = parsed.keyType;
+  m_serverKey = parsed.serverKey;
+  if (m_keyType == NSKEY_SERVER && !CAPSClusterCacheManager::IsClusterName(m_serverKey))
+    m_serverKey = NormalisedServerKey(m_serverKey);
+  m_pClusterInfo->Reset();
+  return Status();
 }
 
 bool CNSClientManager::CheckConnection() {
-  ManagerLock lock(m_mutex);
   // A handle that lost its connection is not connected, however well its
   // old root context answers now.
   if (!m_connected) return false;
-  if (VerifyNameService()) return true;
+  CosNaming::NamingContext_ptr root = m_rootContext;
+  try {
+    if (!Remote(root, Origin::kRoot, [&] { return root->_non_existent(); })) return true;
+  } catch (...) {
+    // Judged by Remote: a lost server is already left.
+  }
   if (m_connected) {
-    STRACE(0, NSCLIENT_SRC, "NSCLIENT: the root context of %1 does not answer", m_serverKey);
+    STRACE(0, NSCLIENT_SRC, "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
+           m_serverKey);
     LoseConnection();
   }
   return false;
@@ -113,46 +142,65 @@ std::string NarrowOrQuestionMark(const SWCharString& text) {
 
 }  // namespace
 
-void CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, const char*& step) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, Origin origin) {
   if (!CORBA::is_nil(object)) {
-    step = "narrow name service object";
-    CosNaming::NamingContext_ptr root = NarrowContext(object);
+    CosNaming::NamingContext_ptr root = NarrowContext(object, origin);
     CORBA::release(m_rootContext);
     m_rootContext = root;
     m_rootTimeoutMs = 0;
   }
-  m_connected = CheckValidity(m_rootContext);
-  // A server that could not be reached keeps the error that says so (a
-  // refused connection stays code 31); code 45 is for a root context that
-  // answered that it does not exist, or none at all.
-  if (!m_connected && GetLastErrorCode() == NS_OK) SetError(NS_ERR_NOT_CONNECTED);
+  // The root must answer. When it does not, the code is 45 whatever the
+  // reason, and the text tells the reason.
+  SWCharString reason;
+  CosNaming::NamingContext_ptr root = m_rootContext;
+  try {
+    m_connected =
+        !CORBA::is_nil(root) && !Remote(root, Origin::kRoot, [&] { return root->_non_existent(); });
+  } catch (const RemoteFailure& failure) {
+    m_connected = false;
+    reason = failure.status.text();
+  }
+  if (m_connected) return Status();
+  SWCharString text = SWCharString(u"the root naming context is not valid: ") +
+                      GetErrorMessage(NS_ERR_NOT_CONNECTED);
+  if (!reason.isEmpty()) text += SWCharString(u" ") + reason;
+  return Status(NS_ERR_NOT_CONNECTED, text);
 }
 
-bool CNSClientManager::GetDefaultNameService() {
+Status CNSClientManager::GetDefaultNameService() {
   static const char* const kFunction = "CNSClientManager::GetDefaultNameService()";
-  ManagerLock lock(m_mutex);
-  ClearError();
   const char* step = "resolve initial name service reference";
-  Recorded(kFunction, step, [&] {
+  return Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
     if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
     CORBA::Object_var object =
         m_orb->resolve_initial_references(NarrowOrQuestionMark(TEV_NameService).c_str());
-    AdoptRootContext(object, step);
+    step = "narrow name service object";
+    return AdoptRootContext(object, Origin::kRoot);
   });
-  return m_connected;
 }
 
-bool CNSClientManager::GetNameServiceViaObjectKey(const SWCharString& key) {
+Status CNSClientManager::GetNameServiceViaObjectKey(const SWCharString& key) {
   static const char* const kFunction = "CNSClientManager::GetNameServiceViaObjectKey()";
-  ManagerLock lock(m_mutex);
-  ClearError();
   const char* step = "name service string to object";
-  Recorded(kFunction, step, [&] {
+  return Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
     if (CORBA::is_nil(m_orb)) throw CORBA::BAD_INV_ORDER();
     CORBA::Object_var object =
         m_orb->string_to_object(NarrowOrQuestionMark(ObjectKeyToURI(key)).c_str());
-    AdoptRootContext(object, step);
+    step = "narrow name service object";
+    return AdoptRootContext(object, Origin::kRoot);
   });
-  return m_connected;
+}
+
+Status CNSClientManager::GetRootContext(CosNaming::NamingContext_var& root) {
+  if (!m_connected) return NotConnected();
+  root = CosNaming::NamingContext::_duplicate(m_rootContext);
+  return Status();
+}
+
+void CNSClientManager::Disconnect() {
+  if (!m_connected && CORBA::is_nil(m_rootContext)) return;
+  m_connected = false;
+  CORBA::release(m_rootContext);
+  m_rootContext = CosNaming::NamingContext::_nil();
+  m_rootTimeoutMs = 0;
 }

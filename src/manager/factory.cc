@@ -1,127 +1,132 @@
 // Connecting to one management server through its factory object, and
 // verifying a connection against the servers registered in it.
-#include <memory>
-
 #include "call_budget.h"
 #include "cluster_info.h"
 #include "clustercache.h"
 #include "corbaext.h"
 #include "factorymgr.h"
-#include "manager.h"
 #include "messages.h"
+#include "remote.h"
 #include "serverid.h"
 #include "socket.h"
 #include "trace.h"
 
-bool CNSClientManager::DoConnectToZez(const SWCharString& name) {
+Status CNSClientManager::DoConnectToZez(const SWCharString& name) {
   static const char* const kFunction = "CNSClientManager::DoConnectToZez()";
-  ManagerLock lock(m_mutex);
-  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name)) return false;
-  ClearError();
+  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name)) return Status(NS_ERR_NO_FACTORY);
   ImplServ::TEVSFactory_var factory;
   const char* step = "get ZEZ factory";
-  Recorded(kFunction, step, [&] {
-    GetZEZFactory(factory.out(), &name);
+  const Status connected = Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
+    const Status found = GetZEZFactory(name, factory);
+    if (!found.ok()) return found;
     if (CORBA::is_nil(factory)) {
-      SetError(NS_ERR_NO_FACTORY);
       STRACE(0, NSCLIENT_SRC,
              "CNSClientManager::DoConnectToZez(): failed to retrieve aps factory handle from aps "
              "%s.",
              name);
-      return;
+      return Status(NS_ERR_NO_FACTORY);
     }
     step = "get name service";
-    Bound(factory);
     CORBA::WString_var serviceType = ToCorbaWString(TEV_NameService);
     CORBA::WString_var noArguments = ToCorbaWString(SWCharString());
-    CORBA::Object_var service = factory->newService(serviceType, noArguments);
-    AdoptRootContext(service, step);
+    CORBA::Object_var service = Remote(factory.in(), Origin::kFactory, [&] {
+      return factory->newService(serviceType, noArguments);
+    });
+    return AdoptRootContext(service, Origin::kRoot);
   });
-  // Without a factory there is nothing new to verify.
-  if (CORBA::is_nil(factory) && GetLastErrorCode() == NS_ERR_NO_FACTORY) return false;
-  if (m_stopping) return false;
-  if (m_connected) VerifyConnection(name);
-  return m_connected;
+  if (!connected.ok()) return connected;
+  return VerifyConnection(name);
 }
 
-void CNSClientManager::GetZEZFactory(ImplServ::TEVSFactory_out factory, const SWCharString* name) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::GetZEZFactory(const SWCharString& name,
+                                       ImplServ::TEVSFactory_var& factory) {
   factory = ImplServ::TEVSFactory::_nil();
-  if (name == nullptr) return;
-  auto known = m_factories.find(SWCharStringCI(*name));
-  if (known != m_factories.end() && CheckValidity(known->second)) {
-    factory = ImplServ::TEVSFactory::_duplicate(known->second);
-    return;
+  auto known = m_factories.find(SWCharStringCI(name));
+  if (known != m_factories.end()) {
+    bool alive = false;
+    try {
+      ImplServ::TEVSFactory_ptr candidate = known->second.in();
+      alive = !Remote(candidate, Origin::kFactory, [&] { return candidate->_non_existent(); });
+    } catch (const RemoteFailure&) {
+      // Resolved again below.
+    }
+    if (alive) {
+      factory = ImplServ::TEVSFactory::_duplicate(known->second);
+      return Status();
+    }
   }
   SWCharString host;
   int port = -1;
-  const bool rc = CSISocket::splitNamePort(*name, host, port);
-  SOFT_ASSERT(rc, NSCLIENT_SRC, "rc");
+  CSISocket::splitNamePort(name, host, port);
   SWCharString proxyPart, address;
-  SocksHelpers::SplitURI(*name, proxyPart, address);
+  SocksHelpers::SplitURI(name, proxyPart, address);
   if (proxyPart.isEmpty()) proxyPart = m_proxyPart;
   HostPort where;
   where.host = SocksHelpers::MakeURI(proxyPart, host);
   const int resolvedPort = port != -1 ? port : CSISocket::getportbyname(ZEZ_ServiceName, 6400);
   if (resolvedPort == 0) {
-    STRACE(
-        0, NSCLIENT_SRC,
-        "CNSClientManager::GetZEZFactory: cannot find info-aps port number in the service file!");
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::GetZEZFactory(): cannot find info-aps port number in the service "
+           "file!");
     SLog(0, 14, 33000, {SResManager::LoadStringW(48104)});
-    SOFT_ASSERT(false, NSCLIENT_SRC, "false");
-    return;
+    return Status(NS_ERR_NO_FACTORY);
   }
   where.port = static_cast<uint16_t>(resolvedPort);
-  if (CORBA::is_nil(m_orb)) {
-    SOFT_ASSERT(false, NSCLIENT_SRC, "!CORBA_is_nil( m_orb )");
-    return;
-  }
+  if (CORBA::is_nil(m_orb)) return Status(NS_ERR_NO_FACTORY);
   ImplServ::TEVSFactory_var resolved;
   if (TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, m_orb, resolved.out(),
                                           CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs)))
     factory = resolved._retn();
+  return Status();
 }
 
-bool CNSClientManager::QueryClusterServers(SWCharString& clusterName) {
-  ManagerLock lock(m_mutex);
+Status CNSClientManager::QueryClusterServers(SWCharString& clusterName, bool& found) {
+  found = false;
   STEVServerIDString serverPath = STEVServerIDString::ForServerKind(TEV_ZEZServer);
   serverPath.addNextName(u"%", false);
   const NamePath key(serverPath.text(), TEV_ZEZServer);
-  CosNaming::NamingContext_var root = GetRootContext();
-  if (CORBA::is_nil(root)) return false;
+  CosNaming::NamingContext_var root;
+  const Status rooted = GetRootContext(root);
+  if (!rooted.ok()) return rooted;
   // The registrations are direct children of the server-ID path: one
   // wildcard listing of that context finds them all.
-  ResultList* found = nullptr;
-  if (!FirstPassSearch(root._retn(), key, found)) {
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::VerifyConnection() : search fails(%d) - %s",
-           GetLastErrorCode(), GetLastErrorText());
+  ResultList results;
+  const Status searched = FirstPassSearch(root, key, results);
+  if (!searched.ok()) {
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::QueryClusterServers(): search fails(%d) - %s",
+           searched.code(),
+           searched.text().isEmpty() ? GetErrorMessage(searched.code()) : searched.text());
+    return m_connected ? Status() : searched;
   }
-  std::unique_ptr<ResultList> results(found);
-  if (!results || results->empty()) {
+  if (results.empty()) {
     STRACE(1, NSCLIENT_SRC,
-           "CNSClientManager::VerifyConnection() : Failed to query for APSs.  Empty cluster list "
+           "CNSClientManager::QueryClusterServers(): Failed to query for APSs. Empty cluster list "
            "returned.");
-    return false;
+    return Status();
   }
+  found = true;
   m_factories.clear();
   bool first = true;
-  for (const Naming_Context_Info& result : *results) {
-    const STEVServerIDString serverId{SWCharString(result.id)};
+  for (const Naming_Context_Info& result : results) {
+    // Registrations are bound under their escaped server-ID text, which the
+    // search escaped once more to keep it one name of the result path.
+    const STEVServerIDString serverId{SServerIDString::Unescape(SWCharString(result.id))};
     SWCharString machineName;
     SIDPosition machinePosition;
     serverId.getMachineName(machineName, machinePosition);
     ImplServ::TEVSFactory_var factory;
     try {
-      Bound(result.object);
-      factory = ImplServ::TEVSFactory::_narrow(result.object);
-    } catch (const CORBA::SystemException& ex) {
-      STRACE(1, NSCLIENT_SRC, "Warning: Factory::_narrow, CORBA_SystemException ");
-      STRACE(1, NSCLIENT_SRC, "%1", GenericClientException(ex).get_Reason());
+      factory = Remote(result.object, Origin::kThroughRoot,
+                       [&] { return ImplServ::TEVSFactory::_narrow(result.object); });
+    } catch (const RemoteFailure& failure) {
+      STRACE(1, NSCLIENT_SRC, "CNSClientManager::QueryClusterServers(): Factory::_narrow: %1",
+             failure.status.text());
     }
     if (!CORBA::is_nil(factory))
       m_factories[SWCharStringCI(machineName)] = factory._retn();
     else
-      STRACE(1, NSCLIENT_SRC, "SIWarning: there is probably a mismatch in the idl");
+      STRACE(1, NSCLIENT_SRC,
+             "CNSClientManager::QueryClusterServers(): there is probably a mismatch in the idl");
     if (first) {
       first = false;
       const SIDPosition fifth = serverId.getNthNamePosition(5);
@@ -133,25 +138,29 @@ bool CNSClientManager::QueryClusterServers(SWCharString& clusterName) {
       }
     }
   }
-  return true;
+  return Status();
 }
 
-bool CNSClientManager::VerifyConnection(const SWCharString& name) {
-  ManagerLock lock(m_mutex);
-  if (name.isEmpty()) return false;
+Status CNSClientManager::VerifyConnection(const SWCharString& name) {
+  if (name.isEmpty()) return m_connected ? Status() : NotConnected();
   SWCharString clusterName;
+  bool found = false;
   // A search that found nothing proves nothing, unless it lost the server:
   // then the connection is not verified.
-  if (!QueryClusterServers(clusterName)) return m_connected;
+  const Status queried = QueryClusterServers(clusterName, found);
+  if (!queried.ok()) return queried;
+  if (!found) return m_connected ? Status() : NotConnected();
   if (CAPSClusterCacheManager::IsClusterName(m_serverKey) &&
       m_serverKey.compareNoCase(clusterName) != 0) {
     SLog(0, 2, 48105, {m_serverKey});
     STRACE(0, NSCLIENT_SRC,
-           "CNSClientManager::VerifyConnection: The connected zez/cluster %s doesn't match the "
+           "CNSClientManager::VerifyConnection(): The connected zez/cluster %s doesn't match the "
            "requested connection to %s",
            clusterName.isEmpty() ? name : clusterName, m_serverKey);
     Disconnect();
-    return false;
+    return Status(NS_ERR_NO_FACTORY,
+                  SWCharString(u"the server reached belongs to another cluster: ") +
+                      GetErrorMessage(NS_ERR_NO_FACTORY));
   }
   SISet<SWCharStringCI> servers;
   for (const auto& entry : m_factories) {
@@ -161,19 +170,8 @@ bool CNSClientManager::VerifyConnection(const SWCharString& name) {
       m_lastConnection = entry.first;
     }
   }
-  if (!clusterName.isEmpty() && m_pClusterInfo != nullptr)
-    m_pClusterInfo->Update(clusterName, servers);
-  return true;
-}
-
-void CNSClientManager::Disconnect() {
-  ManagerLock lock(m_mutex);
-  if (!m_connected) return;
-  m_connected = false;
-  CORBA::release(m_rootContext);
-  m_rootContext = CosNaming::NamingContext::_nil();
-  m_rootTimeoutMs = 0;
-  InvalidateServer(m_lastConnection, false);
+  if (!clusterName.isEmpty()) m_pClusterInfo->Update(clusterName, servers);
+  return Status();
 }
 
 SWCharString CNSClientManager::GetLastConnection() {

@@ -1,8 +1,22 @@
 // CNSClientManager: the object behind every service handle. It owns the
 // ORB duplicate, the connection to the name server, the cluster record,
-// the server factory cache, the names-object tree, the background thread,
-// two locks and the last-error record. Its members are defined one area
-// per source file in this directory.
+// the server factory cache, the names-object tree and the background
+// thread.
+//
+// Locks:
+// - m_mutex, the handle's lock, is taken exactly once per exported call
+//   (the Call* members, calls.cc) and once per step of the background
+//   thread (client_thread.cc, tree_walk.cc). Every other member that needs
+//   it says so (REQUIRES) and never takes it; Clang's -Wthread-safety
+//   checks this.
+// - m_statusMutex guards the name of the server reached, which
+//   NS_GetCMSName reads without waiting for a call in progress.
+// - m_threadMutex guards the background thread's handle while the thread
+//   is started and stopped.
+// - The cluster record (cluster_info.h) has its own lock, taken after
+//   m_mutex.
+// Error records: operations return a Status; the exported function writes
+// it into the calling thread's record (error_record.cc).
 #ifndef NSCLIENT_MANAGER_MANAGER_H
 #define NSCLIENT_MANAGER_MANAGER_H
 
@@ -13,19 +27,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "clustercache.h"
 #include "containers.h"
 #include "implserv.hh"
 #include "namepath.h"
 #include "names_tree.h"
-#include "nsext.hh"
 #include "nsclient.h"
+#include "nsext.hh"
 #include "nskey.h"
 #include "refcount.h"
 #include "server_key.h"
 #include "settings.h"
+#include "status.h"
 #include "swstring.h"
+#include "thread_annotations.h"
 #include "threads.h"
 
 // The standard text of error code c is message NS_ERROR_MESSAGE_BASE + c.
@@ -33,14 +50,17 @@ constexpr unsigned NS_ERROR_MESSAGE_BASE = 47520;
 
 using ResultList = SIArray<Naming_Context_Info>;
 
-// A last-error record: the code and its text (empty text: the standard
-// text of the code).
+// A last-error record: the code and its text.
 struct ErrorRecord {
   uint32_t code = 0;
-  SWCharString text;
+  SWCharString text;  // empty: the standard text of the code
 };
 
 class CNSClientManager : public CRefCount {
+  // The handle's lock (see the top of this file); declared first so that
+  // every annotation below can name it.
+  mutable TimedMutex m_mutex;
+
  public:
   class CNSClientThread;
   class ClusterInfo;
@@ -49,190 +69,250 @@ class CNSClientManager : public CRefCount {
   CNSClientManager(CORBA::ORB_ptr orb, bool startThread);
   ~CNSClientManager() override;
 
-  // --- lifecycle and error record (lifecycle.cc) ---
-  void Init();
-  bool Term();
-  // Checks a reference of the name server (root context, factory): a
-  // communication failure on it loses the connection.
-  bool CheckValidity(CORBA::Object_ptr object);
-  // Checks a reference of a caller's object: its failures are recorded but
-  // say nothing about the name server, so the connection stays.
+  // --- exported calls (calls.cc) ---
+  // Each opens the call's budget (call_budget.h), takes the handle's lock
+  // once, waiting at most until the budget's deadline, applies the
+  // reconnect-and-retry rule where the call has it, and returns the result.
+  Status CallConnect(const char16_t* serverKey) EXCLUDES(m_mutex);
+  Status CallReconnect(const char16_t* serverKey) EXCLUDES(m_mutex);
+  // A nil `object` creates a naming context. Objects are borrowed.
+  Status CallRegister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object)
+      EXCLUDES(m_mutex);
+  Status CallReregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                        bool isContext) EXCLUDES(m_mutex);
+  Status CallUnregister(const NamePath& context, const NamePath& name) EXCLUDES(m_mutex);
+  Status CallRename(const NamePath& context, const NamePath& oldName, const NamePath& newName)
+      EXCLUDES(m_mutex);
+  // `results` holds the matches only when the result is ok.
+  Status CallFind(const NamePath& context, const NamePath& pattern, ResultList& results)
+      EXCLUDES(m_mutex);
+  Status CallReregisterAll() EXCLUDES(m_mutex);
+  Status CallUnregisterAll() EXCLUDES(m_mutex);
+  // Stops the background thread, disconnects and forgets the
+  // registrations. The handle stays usable by other holders of it: their
+  // calls connect again, without a thread and without recording names.
+  void Term() EXCLUDES(m_mutex);
+
+  // --- without the handle's lock (lifecycle.cc, error_record.cc) ---
+  // True when a caller's `object` is not nil and exists. Its failures say
+  // nothing about the name server: the connection stays as it is.
   bool CheckObjectValidity(CORBA::Object_ptr object);
-  // Records `ex`. With `fromNameServer`, a COMM_FAILURE or TRANSIENT (a
-  // refused connection or a timed-out call) also loses the connection.
-  void SetCORBAError(const CORBA::Exception& ex, bool fromNameServer = true);
-  // The connection is gone: not connected any more, and the server reached
-  // is demoted in the cluster record.
-  void LoseConnection();
-  void ClearError();
-  SWCharString GetErrorMessage(uint32_t code);
-  SWCharString GetLastErrorText();
-  bool NeedsReconnect();
-  uint32_t GetLastErrorCode();
-  // Records code 2 with "<function> : <step>:<standard text of 2>".
-  void SetGenericError(const char* function, const char* step);
-  // Records `code` with its standard text.
-  void SetError(uint32_t code);
-  void SetError(uint32_t code, const SWCharString& text);
-  // Records code 45: a call failed because the handle is not connected.
-  void SetNotConnectedError();
-  bool HasThread();
-  // The calling thread's error record on this manager: every thread sees
-  // the outcome of its own last call, and the background thread's errors
-  // never reach a caller.
-  ErrorRecord& ThreadError();
-
-  // --- bounded remote calls (lifecycle.cc) ---
-  // Sets the timeout of the name-server reference `object` for the next
-  // remote call made through it (see CallBudget).
-  void Bound(CORBA::Object_ptr object);
-  // `object` narrowed to a naming context, with its timeout set.
-  CosNaming::NamingContext_ptr NarrowContext(CORBA::Object_ptr object);
-  // True when a walk should end early: the handle is terminating or has
-  // lost its connection.
-  bool ShouldStopWalk();
-
-  // Runs `body`, the remote part of an operation, recording any exception:
-  // a CORBA exception through SetCORBAError, anything else as code 2 with
-  // `function` and the step label current at the time.
-  template <typename Body>
-  void Recorded(const char* function, const char* const& step, Body&& body) {
-    try {
-      body();
-    } catch (const CORBA::Exception& ex) {
-      SetCORBAError(ex);
-    } catch (...) {
-      SetGenericError(function, step);
-    }
-  }
-
-  // --- background thread and bulk re-registration (client_thread.cc) ---
-  bool VerifyNameService();
-  bool CheckAllObjects();
-  bool CheckObjects(CORBA::Object_ptr start, NameObjNode* node, const NamePath& parentPath);
-  // True when the binding that a replay of `node` at `path` would make is
-  // in place.
-  bool CheckLeaf(CosNaming::NamingContext_ptr root, NameObjNode* node, const NamePath& path);
-  bool ReregisterAll();
-  bool UnregisterAll();
-
-  // --- connection driver (connection.cc) ---
-  bool DoConnection(const char16_t* serverKey);
-  // True for an empty key and for the key of the current target.
-  bool IsCurrentTarget(const SWCharString& key);
-  // Makes `key` the target: disconnects from the current server and forgets
-  // which server it was. A key that names no target records code 35 and
-  // changes nothing (false).
-  bool ReplaceTarget(const SWCharString& key);
-  // Checks that the root context answers; when it does not, the
-  // connection is lost (see LoseConnection).
-  bool CheckConnection();
-  static bool ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart, uint32_t& keyType,
-                             SWCharStringCI& target);
-  bool GetDefaultNameService();
-  bool GetNameServiceViaObjectKey(const SWCharString& key);
-  bool IsConnected();
-  // Shared tail of every connect routine: adopts `object` as the root
-  // context when it is one (a nil object keeps the old root), then decides
-  // whether the handle is connected (code 45 when not).
-  void AdoptRootContext(CORBA::Object_ptr object, const char*& step);
-
-  // --- cluster membership (cluster.cc) ---
-  bool ConnectViaCluster(const SWCharString& target);
-  void GetZEZClusterMembers(const SWCharString& name, SIArray<SWCharStringCI>& members,
-                            bool refresh);
-  void InvalidateServer(const SWCharString& serverName, bool persist);
-  void InvalidateServers(const SISet<SWCharStringCI>& names, bool save);
-  SWCharString GetClusterName();
-
-  // --- factory acquisition and verification (factory.cc) ---
-  bool DoConnectToZez(const SWCharString& name);
-  void GetZEZFactory(ImplServ::TEVSFactory_out factory, const SWCharString* name);
-  bool VerifyConnection(const SWCharString& name);
-  bool QueryClusterServers(SWCharString& clusterName);
-  void Disconnect();
+  // Writes `status` into the calling thread's error record on this handle.
+  void Record(const Status& status);
+  // The calling thread's error record on this handle, with the standard
+  // text filled in.
+  ErrorRecord LastError();
+  static SWCharString GetErrorMessage(uint32_t code);
   SWCharString GetLastConnection();
-
-  // --- register and reregister (register.cc) ---
-  // Object arguments of the naming operations are borrowed: an operation
-  // keeps its own duplicate while it runs.
-  CosNaming::NamingContext_ptr GetRootContext();
-  bool Register(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
-                bool isNewContext);
-  bool Reregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
-                  bool isContext);
-
-  // --- unregister, rename, resolve, listing (naming_ops.cc) ---
-  bool Unregister(const NamePath& context, const NamePath& name);
-  bool Rename(const NamePath& context, const NamePath& oldName, const NamePath& newName);
-  CORBA::Object_ptr Resolve(const NamePath& key);
-  CORBA::Object_ptr Resolve(CORBA::Object_ptr start, const NamePath& key);
-  // Runs `operation` on `root` with `name`; when it fails because a context
-  // on the way is missing, creates the missing contexts and runs it once
-  // more (missing_contexts.cc).
-  template <typename Operation>
-  void WithMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
-                           Operation&& operation);
-  void CreateMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
-                             const CosNaming::Name& rest);
-  bool List_Next_N_Children(CORBA::Object_ptr context, CORBA::ULong count,
-                            CosNaming::BindingList_out list,
-                            CosNaming::BindingIterator_var& iterator);
-
-  // --- names-object tree (tree_update.cc); `object` is borrowed ---
-  void UpdateNamesObjectTree(const NamePath& context, const NamePath& name,
-                             CORBA::Object_ptr object, bool replay, bool unregister);
-
-  // --- search (search.cc) ---
-  bool Search(CORBA::Object_ptr context, const NamePath& key, ResultList*& results);
-  bool FirstPassSearch(CORBA::Object_ptr context, const NamePath& key, ResultList*& results);
-  bool SecondPassSearch(CORBA::Object_ptr context, const NamePath& basePath, const NamePath& key,
-                        ResultList*& results);
-
-  // Fields, in declaration order. Guarded by m_mutex except m_pThread.
-  CORBA::ORB_ptr m_orb;
-  CosNaming::NamingContext_ptr m_rootContext;
-  std::shared_ptr<CNSClientThread> m_pThread;
-  bool m_connected;
-  bool m_startThread;
-  SWCharStringCI m_lastConnection;
-  SWCharStringCI m_serverKey;
-  SWCharStringCI m_proxyPart;
-  uint32_t m_keyType;
-  ClusterInfo* m_pClusterInfo;
-  SIMap<SWCharStringCI, ImplServ::TEVSFactory_var> m_factories;
-  NameObjNode* m_namesObjTree;
-  JTCRecursiveMutex m_mutex;
-  JTCRecursiveMutex m_threadMutex;
-  CAPSClusterCacheManager m_clusterCache;
-  // Read from the environment at construction.
-  ClientSettings m_settings;
-  // The timeout last set on m_rootContext (0: none yet); guarded by m_mutex.
-  uint32_t m_rootTimeoutMs = 0;
-  // Set by Term: walks and member loops end early.
-  std::atomic<bool> m_stopping{false};
-  // Guards m_lastConnection for readers that must not wait for m_mutex;
-  // writers hold m_mutex too.
-  std::mutex m_statusMutex;
-  // Tells the error records of this manager from those of other managers.
-  const uint64_t m_serial;
+  SWCharString GetClusterName();
+  bool HasThread();
 
  private:
+  friend struct ManagerTestAccess;  // tests/support: reads the tree
+
+  // Where a reference of the name server came from; the loss rule needs it.
+  enum class Origin {
+    kRoot,         // the root context
+    kFactory,      // a server's factory
+    kThroughRoot,  // a context or iterator obtained through the root
+  };
+  // A system exception on a name-server reference, already judged by the
+  // loss rule; unwinds to the operation's Guarded().
+  struct RemoteFailure {
+    Status status;
+  };
+
+  // Takes the handle's lock at the start of an exported call, waiting at
+  // most until the call's deadline (calls.cc).
+  bool Enter() TRY_ACQUIRE(true, m_mutex);
+  Status FindOnce(const NamePath& context, const NamePath& pattern, ResultList& results)
+      REQUIRES(m_mutex);
+
+  // --- remote calls, loss and results (remote.cc, remote.h) ---
+  template <typename Call>
+  decltype(auto) Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) REQUIRES(m_mutex);
+  template <typename Body>
+  Status Guarded(const char* function, const char* const& step, Body&& body) REQUIRES(m_mutex);
+  // The timeout of the next remote call on `ref`, set on it; returns it.
+  uint32_t ApplyTimeout(CORBA::Object_ptr ref) REQUIRES(m_mutex);
+  // The one rule: does `ex`, raised by a call on `ref` of `origin` that had
+  // `timeoutMs`, mean that the name server is lost?
+  bool IsNameServerLoss(const CORBA::SystemException& ex, CORBA::Object_ptr ref, Origin origin,
+                        uint32_t timeoutMs) REQUIRES(m_mutex);
+  Status StatusOf(const CORBA::Exception& ex) const;
+  Status GenericError(const char* function, const char* step) const;
+  static Status NotConnected();
+  // Narrows a name-server reference to a naming context (the narrow may
+  // ask the server).
+  CosNaming::NamingContext_ptr NarrowContext(CORBA::Object_ptr object, Origin origin)
+      REQUIRES(m_mutex);
+  // The connection is gone: not connected any more, and the server reached
+  // is demoted in the cluster record.
+  void LoseConnection() REQUIRES(m_mutex);
+  // After a failed first attempt: reconnects when the failure may be cured
+  // by it and the budget lasts; true when a second attempt should run. A
+  // reconnect that fails becomes the call's outcome in `status`.
+  bool RetryAfter(Status& status) REQUIRES(m_mutex);
+  // True when the background thread, on whose thread this runs, is asked
+  // to stop (false on every other thread).
+  bool StopRequested() const;
+
+  // --- connection driver (connection.cc) ---
+  Status DoConnection(const char16_t* serverKey) REQUIRES(m_mutex);
+  bool IsCurrentTarget(const SWCharString& key) REQUIRES(m_mutex);
+  Status ReplaceTarget(const SWCharString& key) REQUIRES(m_mutex);
+  // Checks that the root context answers; when it does not, the
+  // connection is lost.
+  bool CheckConnection() REQUIRES(m_mutex);
+  Status GetDefaultNameService() REQUIRES(m_mutex);
+  Status GetNameServiceViaObjectKey(const SWCharString& key) REQUIRES(m_mutex);
+  // Adopts `object` as the root context when it is one (nil keeps the old
+  // root), then checks that it answers: code 45 when it does not.
+  Status AdoptRootContext(CORBA::Object_ptr object, Origin origin) REQUIRES(m_mutex);
+  Status GetRootContext(CosNaming::NamingContext_var& root) REQUIRES(m_mutex);
+  void Disconnect() REQUIRES(m_mutex);
+
+  // --- cluster membership (cluster_connect.cc, cluster_info.cc) ---
+  Status ConnectViaCluster(const SWCharString& target) REQUIRES(m_mutex);
+  Status GetZEZClusterMembers(const SWCharString& name, SIArray<SWCharStringCI>& members,
+                              bool refresh) REQUIRES(m_mutex);
+  void InvalidateServer(const SWCharString& serverName, bool persist) REQUIRES(m_mutex);
+  void InvalidateServers(const SISet<SWCharStringCI>& names, bool save) REQUIRES(m_mutex);
+
+  // --- factory acquisition and verification (factory.cc) ---
+  Status DoConnectToZez(const SWCharString& name) REQUIRES(m_mutex);
+  Status GetZEZFactory(const SWCharString& name, ImplServ::TEVSFactory_var& factory)
+      REQUIRES(m_mutex);
+  Status VerifyConnection(const SWCharString& name) REQUIRES(m_mutex);
+  Status QueryClusterServers(SWCharString& clusterName, bool& found) REQUIRES(m_mutex);
+
+  // --- register and reregister (register.cc) ---
+  Status Register(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                  bool isNewContext) REQUIRES(m_mutex);
+  Status Reregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
+                    bool isContext) REQUIRES(m_mutex);
   template <typename RemoteStep>
-  bool Publish(const char* function, const char* leafMessage, const NamePath& context,
-               const NamePath& name, CORBA::Object_ptr treeObject, RemoteStep&& remote);
+  Status Publish(const char* function, const NamePath& context, const NamePath& name,
+                 CORBA::Object_ptr treeObject, bool isContext, RemoteStep&& remote)
+      REQUIRES(m_mutex);
+
+  // --- unregister, rename, resolve (naming_ops.cc) ---
+  Status Unregister(const NamePath& context, const NamePath& name) REQUIRES(m_mutex);
+  Status Rename(const NamePath& context, const NamePath& oldName, const NamePath& newName)
+      REQUIRES(m_mutex);
+  // Resolves `key` below the root (the empty key: the root itself).
+  Status Resolve(const NamePath& key, CORBA::Object_var& result) REQUIRES(m_mutex);
+  // Runs `operation` on `root` with `name`; when it fails because a context
+  // on the way is missing, creates the missing contexts and runs it once
+  // more (missing_contexts.h).
+  template <typename Operation>
+  void WithMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                           Operation&& operation) REQUIRES(m_mutex);
+  void CreateMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                             const CosNaming::Name& rest) REQUIRES(m_mutex);
+
+  // --- names-object tree (tree_update.cc) ---
+  void UpdateNamesObjectTree(const NamePath& fullPath, CORBA::Object_ptr object, bool isContext,
+                             bool unregister) REQUIRES(m_mutex);
+
+  // --- search (search.cc) ---
+  // Results are kept only when the search succeeds.
+  Status Search(CosNaming::NamingContext_ptr context, const NamePath& key, ResultList& results)
+      REQUIRES(m_mutex);
+  Status FirstPassSearch(CosNaming::NamingContext_ptr context, const NamePath& key,
+                         ResultList& results) REQUIRES(m_mutex);
+  Status SecondPassSearch(CosNaming::NamingContext_ptr context, const NamePath& basePath,
+                          const NamePath& key, ResultList& results) REQUIRES(m_mutex);
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
-                      const NamePath& key, ResultList*& results,
-                      SIArray<CORBA::Object_ptr>& descent);
-  CosNaming::NamingContext_ptr NarrowRoot(CosNaming::NamingContext_ptr root,
-                                          const char* leafMessage);
-  bool ReregisterSubtree(NameObjNode* node, const NamePath& parentPath);
-  bool UnregisterSubtree(NameObjNode* node, const NamePath& parentPath);
-  // Applies the host normalisation of server keys to m_serverKey.
-  void NormaliseServerKey();
+                      const NamePath& key, ResultList& results,
+                      SIArray<CORBA::Object_ptr>& descent) REQUIRES(m_mutex);
+
+  // --- tree walks of the background thread and the bulk calls
+  // (tree_walk.cc) ---
+  enum class Step { kNext, kDescend, kFail };
+  struct NodeOutcome {
+    Step step = Step::kNext;
+    Status status;
+    // A caller's object to probe once the lock is given up.
+    CORBA::Object_var probe;
+  };
+  using NodeVisit = NodeOutcome (CNSClientManager::*)(NameObjNode* node, const NamePath& path);
+  // Walks the tree depth-first; `visit` runs for each node under the
+  // handle's lock, which is taken for one node at a time. With
+  // `stopAtFailure` the walk ends at the first failed node.
+  Status WalkTree(NodeVisit visit, bool stopAtFailure) EXCLUDES(m_mutex);
+  Status WalkSubtree(NameObjNode* node, const NamePath& parentPath, NodeVisit visit,
+                     bool stopAtFailure) EXCLUDES(m_mutex);
+  NodeOutcome CheckNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
+  NodeOutcome ReplayNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
+  NodeOutcome UnregisterNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
+  // Takes the handle's lock for one step of a walk, waiting at most one
+  // call timeout.
+  bool LockStep() TRY_ACQUIRE(true, m_mutex);
+  static Status LockTimeout(uint32_t callTimeoutMs);
+  // The background thread's object check, the bulk replay and the bulk
+  // unregistration.
+  Status CheckAllObjects() EXCLUDES(m_mutex);
+  Status ReregisterAll() EXCLUDES(m_mutex);
+  Status UnregisterAll() EXCLUDES(m_mutex);
+
+  // --- steps of the background thread (thread_steps.cc); each takes the
+  // handle's lock once ---
+  enum class ProbeResult { kNothingToProbe, kFound, kMissing, kLost };
+  // Resolves one registered binding, chosen by `rotation` so that
+  // successive values go round the registrations: one remote call.
+  ProbeResult Probe(uint64_t rotation) EXCLUDES(m_mutex);
+  // Checks the connection and reconnects when it is lost; true when
+  // connected afterwards. `reconnected` tells whether it had to.
+  bool ConnectionStep(bool& reconnected) EXCLUDES(m_mutex);
+  void VerifyStep() EXCLUDES(m_mutex);
+  bool Connected() EXCLUDES(m_mutex);
+  // Ends the background thread's sleep at once: a call saw the server lost
+  // or a registration missing.
+  void WakeThread();
+
+  // Applies the host normalisation of server keys.
+  static SWCharString NormalisedServerKey(const SWCharString& key);
+
+  // Fields. Guarded by m_mutex unless stated otherwise.
+  CORBA::ORB_ptr m_orb;  // set at construction, then read only
+  CosNaming::NamingContext_ptr m_rootContext GUARDED_BY(m_mutex);
+  bool m_connected GUARDED_BY(m_mutex);
+  const bool m_startThread;
+  // False while the handle has no target: its key named no server.
+  bool m_hasTarget GUARDED_BY(m_mutex) = true;
+  SWCharStringCI m_serverKey GUARDED_BY(m_mutex);
+  SWCharStringCI m_proxyPart GUARDED_BY(m_mutex);
+  uint32_t m_keyType GUARDED_BY(m_mutex);
+  // Created at construction, released at destruction.
+  ClusterInfo* m_pClusterInfo;
+  SIMap<SWCharStringCI, ImplServ::TEVSFactory_var> m_factories GUARDED_BY(m_mutex);
+  // Null after Term: a handle used after Term records nothing for replay.
+  NameObjNode* m_namesObjTree GUARDED_BY(m_mutex);
+  // Unbinds that broke off (full paths): NS_UnregisterAll sends them again.
+  std::vector<NamePath> m_pendingUnbinds GUARDED_BY(m_mutex);
+  // The timeout last set on m_rootContext (0: none yet).
+  uint32_t m_rootTimeoutMs GUARDED_BY(m_mutex) = 0;
+  CAPSClusterCacheManager m_clusterCache;
+  const ClientSettings m_settings;
+
+  std::mutex m_threadMutex;
+  std::shared_ptr<CNSClientThread> m_pThread;  // guarded by m_threadMutex
+  // Set by Term: the background thread's walks and member loops end early.
+  // Read only on that thread (StopRequested).
+  std::atomic<bool> m_stopping{false};
+
+  std::mutex m_statusMutex;
+  SWCharStringCI m_lastConnection;  // guarded by m_statusMutex; written under m_mutex too
+
+  // Tells the error records of this manager from those of other managers.
+  const uint64_t m_serial;
 };
 
-using ManagerLock = std::lock_guard<JTCRecursiveMutex>;
+// Serial numbers of the managers alive, which the error records of each
+// thread are pruned by (error_record.cc).
+uint64_t NewManagerSerial();
+void ForgetManagerSerial(uint64_t serial);
 
 // Trace sources.
 #define NSCLIENT_SRC "nsclient"

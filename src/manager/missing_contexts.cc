@@ -31,11 +31,13 @@ void CNSClientManager::CreateMissingContexts(CosNaming::NamingContext_ptr root,
     prefix.length(i + 1);
     prefix[i] = name[i];
     try {
+      // Under the caller's Remote on `root`: the timeout set for it holds.
       CosNaming::NamingContext_var created = root->bind_new_context(prefix);
     } catch (const CosNaming::NamingContext::AlreadyBound&) {
       // Another client created it meanwhile: that is what was wanted.
     }
   }
-  STRACE(1, NSCLIENT_SRC, "NSCLIENT: created the missing naming contexts of %1",
+  STRACE(1, NSCLIENT_SRC,
+         "CNSClientManager::CreateMissingContexts(): created the missing naming contexts of %1",
          Describe(name, name.length() - 1));
 }

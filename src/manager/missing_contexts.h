@@ -10,7 +10,8 @@
 // `operation` runs once; when it fails because a context on the way to
 // `name` is missing, the missing contexts are created from the first one
 // that `rest_of_name` names, and it runs exactly once more. Any other
-// failure, and the second attempt's, reach the caller as they are.
+// failure, and the second attempt's, reach the caller as they are. The
+// caller bounds the calls (Remote on `root`).
 template <typename Operation>
 void CNSClientManager::WithMissingContexts(CosNaming::NamingContext_ptr root,
                                            const CosNaming::Name& name, Operation&& operation) {

@@ -93,6 +93,11 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b) {
   return a.id.compareNoCase(b.id) == 0 && a.kind.compareNoCase(b.kind) == 0;
 }
 
+SWCharString EscapedName(const SWCharString& name) {
+  if (name.str().find_first_of(u".\\") == std::u16string::npos) return name;
+  return DottedPath::Escape(name.str());
+}
+
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   // An empty id has no names, so a kind on its own is dropped.
   const std::u16string_view id = path.id.str();
@@ -102,10 +107,15 @@ void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
   if (name.length() == 0 && name.maximum() < n + kSuffixComponents)
     name.replace(n + kSuffixComponents, 0, CosNaming::Name::allocbuf(n + kSuffixComponents), true);
   name.length(n);
+  // A path names escape "." and "\" with a backslash; the name on the wire
+  // is the name itself.
   size_t start = 0;
   for (CORBA::ULong i = 0; i < n; ++i) {
     const size_t end = DottedPath::EndOfName(id, start);
-    name[i].id = Narrow(id.substr(start, end - start));
+    const std::u16string_view written = id.substr(start, end - start);
+    name[i].id = written.find(u'\\') == std::u16string_view::npos
+                     ? Narrow(written)
+                     : Narrow(DottedPath::Unescape(written));
     name[i].kind = CORBA::string_dup("");
     start = end + 1;
   }

@@ -36,7 +36,12 @@ NamePath GetRemainder(const NamePath& path, size_t n);
 NamePath GetComponentRange(const NamePath& path, size_t start, long count);
 bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
 
-// Fills the empty `name` from the path ("?" for unconvertible text).
+// `name`, one name as a server lists it, with "\" and "." escaped by a
+// backslash so that it stays one name inside a dotted path.
+SWCharString EscapedName(const SWCharString& name);
+
+// Fills the empty `name` from the path ("?" for unconvertible text); each
+// name loses its escapes, so "x\.y" becomes the one name "x.y".
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
 // Appends the process id and node authentication id components (the id as
 // given: SEnv::NodeAuthId() for a binding the library makes).

@@ -124,8 +124,8 @@ NameObjNode* NameObjNode::AppendChild(const ComponentView& component, CORBA::Obj
   return child.release();
 }
 
-void NameObjNode::InsertPath(NameObjNode* node, const NamePath& path, CORBA::Object_ptr object,
-                             bool replay) {
+NameObjNode* NameObjNode::InsertPath(NameObjNode* node, const NamePath& path,
+                                     CORBA::Object_ptr object, bool replay) {
   for (PathCursor cursor(path); node != nullptr; cursor.Next()) {
     const ComponentView name = cursor.Current();
     const bool last = cursor.AtLast();
@@ -140,9 +140,10 @@ void NameObjNode::InsertPath(NameObjNode* node, const NamePath& path, CORBA::Obj
       // Intermediate nodes created here hold no object.
       child = node->AppendChild(name, last ? object : CORBA::Object::_nil(), replay);
     }
-    if (last) return;
+    if (last) return child;
     node = child;
   }
+  return nullptr;
 }
 
 void NameObjNode::MarkUnregistered(NameObjNode* node, const NamePath& path, bool replay) {

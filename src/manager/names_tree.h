@@ -20,8 +20,9 @@ class NameObjNode {
   NameObjNode(const NameObjNode&) = delete;
   NameObjNode& operator=(const NameObjNode&) = delete;
 
-  static void InsertPath(NameObjNode* node, const NamePath& path, CORBA::Object_ptr object,
-                         bool replay);
+  // Returns the node of the path's last name (null for an empty path).
+  static NameObjNode* InsertPath(NameObjNode* node, const NamePath& path,
+                                 CORBA::Object_ptr object, bool replay);
   static void MarkUnregistered(NameObjNode* node, const NamePath& path, bool replay);
   static NameObjNode* FindPath(NameObjNode* node, const NamePath& path);
 
@@ -30,9 +31,9 @@ class NameObjNode {
 
   bool m_unregistered = false;
   bool m_replay = false;
-  // Set while the unbind of an unregistered name has not been confirmed by
-  // the server: a later UnregisterAll sends it again.
-  bool m_unbindPending = false;
+  // The name was registered as a naming context: a new one (nil m_object)
+  // or the caller's context reference; a replay binds it as a context.
+  bool m_isContext = false;
   NamePath m_name;  // this node's component (id and kind)
   CORBA::Object_ptr m_object;
   std::vector<NameObjNode*> m_children;  // owned, insertion order

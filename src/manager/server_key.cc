@@ -4,10 +4,6 @@
 #include "socket.h"
 #include "trace.h"
 
-namespace {
-const char* const kSource = "nsclient";
-}
-
 bool ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart, uint32_t& keyType,
                     SWCharStringCI& target) {
   if (key.isEmpty()) return false;
@@ -40,7 +36,7 @@ bool ParseServerKey(const SWCharString& key, SWCharStringCI& proxyPart, uint32_t
   long long port = 0;
   if (SWCharStringConv::FromString(tail, port) && StringConvFromInteger(port) == tail &&
       port >= 1 && port <= 65534) {
-    STRACE(1, kSource, "WARNING: Assuming that nskey %1 is a hostname.", rest);
+    STRACE(1, "nsclient", "ParseServerKey(): assuming that the key %1 is a host name.", rest);
     keyType = NSKEY_SERVER;
     target = rest;
   }

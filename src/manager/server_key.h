@@ -1,5 +1,6 @@
-// The server-key grammar: what a key given to NS_InitNameService or
-// NS_Reconnect names, and how to reach it (see the README's "Server keys").
+// The grammar of server keys: an optional proxy part, then a reference
+// ("IOR:..."), an IIOP address ("iiop:..."), or a server or cluster name
+// ("zez:host:port", "host:port", "host", "@cluster").
 #ifndef NSCLIENT_MANAGER_SERVER_KEY_H
 #define NSCLIENT_MANAGER_SERVER_KEY_H
 

@@ -20,7 +20,7 @@ uint32_t ReadMilliseconds(const char* name, uint32_t fallback, uint32_t minimum,
   uint64_t value = 0;
   if (ParseDecimal(text, value) && value >= minimum && value <= maximum)
     return static_cast<uint32_t>(value);
-  STRACE(0, NSCLIENT_SRC, "%1",
+  STRACE(0, NSCLIENT_SRC, "ClientSettings::FromEnvironment(): %1",
          std::string(name) + "=" + text + " is not a number of milliseconds from " +
              std::to_string(minimum) + " to " + std::to_string(maximum) + "; using " +
              std::to_string(fallback));
@@ -37,6 +37,8 @@ ClientSettings ClientSettings::FromEnvironment() {
       ReadMilliseconds("NSCLIENT_CHECK_INTERVAL_MS", s.checkIntervalMs, 10, kOneDayMs);
   s.verifyIntervalMs =
       ReadMilliseconds("NSCLIENT_VERIFY_INTERVAL_MS", s.verifyIntervalMs, 10, kOneDayMs);
+  s.probeIntervalMs =
+      ReadMilliseconds("NSCLIENT_PROBE_INTERVAL_MS", s.probeIntervalMs, 0, kOneDayMs);
   s.callTimeoutMs = ReadMilliseconds("NSCLIENT_CALL_TIMEOUT_MS", s.callTimeoutMs, 0, kOneDayMs);
   return s;
 }

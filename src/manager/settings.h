@@ -1,6 +1,7 @@
 // Operator settings of a handle, read from the environment once when the
-// handle is initialised: the background check interval, the connection
-// verification period and the timeout of every remote call.
+// handle is initialised: the background check interval, the probe
+// interval, the connection verification period and the timeout of every
+// remote call.
 #ifndef NSCLIENT_MANAGER_SETTINGS_H
 #define NSCLIENT_MANAGER_SETTINGS_H
 
@@ -12,6 +13,9 @@ struct ClientSettings {
   // NSCLIENT_VERIFY_INTERVAL_MS: least time between two verifications of
   // the server or cluster reached.
   uint32_t verifyIntervalMs = 300000;
+  // NSCLIENT_PROBE_INTERVAL_MS: time between two probes of the background
+  // thread, each one remote call that checks one registration; 0: none.
+  uint32_t probeIntervalMs = 1000;
   // NSCLIENT_CALL_TIMEOUT_MS: longest wait for one exported call on the
   // name server; 0 means no limit.
   uint32_t callTimeoutMs = 10000;

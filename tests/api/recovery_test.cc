@@ -286,6 +286,11 @@ TEST(Recovery, FrozenServerNeverHoldsACallerLongerThanTheTimeout) {
   EXPECT_LE(Timed([&] { EXPECT_EQ(NS_Register(handle, &EmptyKey(), &other, LiveObject()), 0); }),
             bound);
   EXPECT_EQ(GetLastError(handle).code, NS_ERR_SYSTEM_EXCEPTION);
+  // The text says that the call timed out (omniORB raises TIMEOUT for it).
+  const std::string timedOutText = GetLastError(handle).text;
+  EXPECT_TRUE(timedOutText.find("timeout") != std::string::npos ||
+              timedOutText.find("timed out") != std::string::npos)
+      << timedOutText;
   NCKey all = Key("%");
   Naming_Context_Info* items = nullptr;
   uint32_t count = 0;

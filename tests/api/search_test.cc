@@ -204,9 +204,9 @@ TYPED_TEST(Search, EmptyKeysAskForTheRoot) {
   EXPECT_EQ(none.code, NS_OK);
 }
 
-// A listed name that is no valid UTF-8 is matched and resolved as "?":
-// alone it resolves to nothing and is skipped without an error; next to a
-// binding really named "?" it is reported under that name.
+// A listed name that is no valid UTF-8 is matched as "?" and resolved by
+// the components the server listed, so it is found; next to a binding
+// really named "?" both are reported.
 TYPED_TEST(Search, UnconvertibleNamesBecomeQuestionMarks) {
   CosNaming::NamingContext_var root = this->server.Root();
   CosNaming::NamingContext_var odd = root->bind_new_context(ParseName("Odd"));
@@ -215,9 +215,7 @@ TYPED_TEST(Search, UnconvertibleNamesBecomeQuestionMarks) {
   CORBA::Object_var live = LiveObject();
   root->bind(bad, live);
   const Found found = Find(this->handle, "", "Odd.?", "%");
-  EXPECT_EQ(found.result, 0);
-  EXPECT_TRUE(found.items.empty());
-  EXPECT_EQ(found.code, NS_OK);
+  EXPECT_EQ(found.items, (std::vector<std::string>{"Odd.?|svc|o"}));
 
   CORBA::Object_var other = LiveObject();
   root->bind(ParseName("Odd/?.svc"), other);

@@ -1,13 +1,12 @@
-// The connection driver: which failures lose the connection, the cluster
-// a connection check reads from the server registry, and a new key that
-// replaces the target.
+// The connection: which failures lose it, and the cluster a connection
+// check reads from the server registry.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cluster_info.h"
 #include "factorymgr.h"
 #include "manager_support.h"
+#include "nstest/manager_access.h"
 #include "nstest/orb.h"
 #include "nstest/servers.h"
 #include "serverid.h"
@@ -27,22 +26,21 @@ CORBA::Object_ptr DeadReference() {
   return nstest::TestOrb()->string_to_object(ior);
 }
 
-// A failure of a caller's object says nothing about the name server; the
-// same failure on a reference of the name server loses the connection.
+// A failure of a caller's object says nothing about the name server.
 TEST(Connection, OnlyNameServerFailuresLoseTheConnection) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var dead = DeadReference();
-  // COMM_FAILURE while omniORB still held a connection, else TRANSIENT.
+  // COMM_FAILURE (7) while omniORB still held a connection, else TRANSIENT.
   EXPECT_FALSE(m->CheckObjectValidity(dead));
-  EXPECT_TRUE(m->GetLastErrorCode() == NS_ERR_COMM_FAILURE ||
-              m->GetLastErrorCode() == NS_ERR_SYSTEM_EXCEPTION);
-  EXPECT_TRUE(m->IsConnected());
-  EXPECT_FALSE(m->CheckValidity(dead));
-  EXPECT_TRUE(m->GetLastErrorCode() == NS_ERR_COMM_FAILURE ||
-              m->GetLastErrorCode() == NS_ERR_SYSTEM_EXCEPTION);
-  EXPECT_FALSE(m->IsConnected());
-  EXPECT_TRUE(m->DoConnection(nullptr));
+  EXPECT_TRUE(ManagerTestAccess::Connected(*m));
+  // Bound as the caller's context: its narrow asks the object's own server,
+  // which is gone, and still the handle keeps its connection.
+  CORBA::Object_var unknown = nstest::TestOrb()->string_to_object(
+      ("corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()) + "/X").c_str());
+  const Status failed = m->CallReregister(NamePath(), NamePath(u"Dead", u""), unknown, true);
+  EXPECT_EQ(failed.code(), NS_ERR_SYSTEM_EXCEPTION) << failed.text().toUtf8();
+  EXPECT_TRUE(ManagerTestAccess::Connected(*m));
 }
 
 // The connection check reads the cluster of the servers registered in the
@@ -83,25 +81,10 @@ TEST(ClusterServers, ClusterNameOfTheFirstRegisteredServer) {
     entry[entry.length() - 1].kind = "ZEZServer";
     root->bind(entry, root);
     SWCharString cluster;
-    EXPECT_TRUE(m->QueryClusterServers(cluster));
+    EXPECT_TRUE(ManagerTestAccess::QueryClusterServers(*m, cluster).ok());
     EXPECT_EQ(cluster.str(), std::u16string(c.expected));
     root->unbind(entry);
   }
-}
-
-TEST_F(ManagerFixture, ANewKeyIsNormalisedAndResetsTheClusterRecord) {
-  CNSClientManager::ClusterInfo& info = *manager->m_pClusterInfo;
-  info.m_clusterName = u"@old";
-  info.m_ActiveMembers.insert(SWCharStringCI(u"a:1"));
-  // localhost canonicalises to a name that resolves; the port is kept.
-  // Nothing listens on the port, so the connection fails.
-  const std::string port = ":" + std::to_string(nstest::FreeLoopbackPort());
-  EXPECT_FALSE(manager->DoConnection(SWCharString::fromUtf8("localhost" + port).c_str()));
-  EXPECT_EQ(manager->m_keyType, uint32_t{NSKEY_SERVER});
-  EXPECT_TRUE(manager->m_serverKey.length() > port.size());
-  EXPECT_EQ(manager->m_serverKey.right(port.size()), SWCharString::fromUtf8(port));
-  EXPECT_TRUE(info.m_clusterName.isEmpty());
-  EXPECT_TRUE(info.m_ActiveMembers.empty());
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // Managers for the manager tests.
 #include "manager_support.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "nstest/orb.h"
 
 namespace managertest {
 
-CORBA::ORB_ptr Orb() { return CORBA::ORB::_duplicate(nstest::TestOrb()); }
-
 CNSClientManager* Connect(const nstest::NameServer& server) {
-  auto* manager = new CNSClientManager(Orb(), false);
+  auto* manager = new CNSClientManager(CORBA::ORB::_duplicate(nstest::TestOrb()), false);
   const std::string key = "iiop://127.0.0.1:" + std::to_string(server.port()) + "/NameService";
-  EXPECT_TRUE(manager->DoConnection(SWCharString::fromUtf8(key).c_str()));
+  EXPECT_TRUE(manager->CallConnect(SWCharString::fromUtf8(key).c_str()).ok());
   return manager;
 }
 

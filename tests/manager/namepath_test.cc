@@ -228,7 +228,9 @@ TEST(ToCosNamingName, OneComponentPerNameWithTheKindOnTheLast) {
       {{u"", u"k"}, {}},  // no names: the kind is dropped
       {{u"a.b.c", u"k"}, {{"a", ""}, {"b", ""}, {"c", "k"}}},
       {{u"Servers.Alpha", u"svc"}, {{"Servers", ""}, {"Alpha", "svc"}}},
-      {{u"b\\.c.d", u""}, {{"b\\.c", ""}, {"d", ""}}},
+      // Escapes belong to the path: the names on the wire are plain.
+      {{u"b\\.c.d", u""}, {{"b.c", ""}, {"d", ""}}},
+      {{u"x\\\\y.z", u""}, {{"x\\y", ""}, {"z", ""}}},
       {{u"Z\u00fcrich", u"\u00e9"}, {{"Z\xc3\xbcrich", "\xc3\xa9"}}},
       {{badId, u"k"}, {{"?", "k"}}},
       {{u"x.y", badKind}, {{"x", ""}, {"y", "?"}}},

@@ -1,6 +1,7 @@
 // Register and Reregister against a real name server: the object binding
 // carries the node authentication id read at every registration.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,9 +43,9 @@ TEST(Register, ReadsTheNodeAuthIdAtEveryRegistration) {
     }
     const NamePath context(u"Servers", u"");
     const NamePath leaf(SWCharString::fromUtf8(name), u"svc");
-    ASSERT_TRUE(c.reregister ? m->Reregister(context, leaf, object, false)
-                             : m->Register(context, leaf, object, false))
-        << m->GetLastErrorText().toUtf8();
+    const Status status = c.reregister ? m->CallReregister(context, leaf, object, false)
+                                       : m->CallRegister(context, leaf, object);
+    ASSERT_TRUE(status.ok()) << status.text().toUtf8();
     CORBA::Object_var bound;
     EXPECT_NO_THROW(bound = root->resolve(
                         nstest::ParseName("Servers/" + name + ".svc/" + pid + "/" + c.expected)));

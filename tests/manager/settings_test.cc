@@ -1,16 +1,12 @@
 // The handle settings read from the environment.
-#include "settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "manager_support.h"
+#include "settings.h"
 
 namespace {
-
-using namespace managertest;
 
 // Operators' settings: a number in range is taken, anything else keeps the
 // default.

@@ -94,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"port_zero", {"--port", "0"}, 2, ""},
                       CommandLineCase{"member_without_port", {"--member", "hostonly"}, 2, ""},
                       CommandLineCase{"missing_value", {"--cluster"}, 2, ""},
-                      CommandLineCase{"unknown", {"--frobnicate"}, 2, ""}),
+                      CommandLineCase{"unknown", {"--frobnicate"}, 2, ""},
+                      CommandLineCase{"stats_interval_zero", {"--stats-interval-ms", "0"}, 2, ""},
+                      CommandLineCase{"stats_file_missing", {"--stats-file"}, 2, ""},
+                      CommandLineCase{"stats_file_unwritable",
+                                      {"--port", "1", "--stats-file", "/nonexistent/dir/stats"},
+                                      1,
+                                      ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Threads and locks: starting and joining, the sleep a stop ends at once,
-// and the recursive mutex.
+// and the timed mutex of the handle.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -148,25 +148,31 @@ TEST(JTCThread, ExceptionInRunDoesNotEscape) {
   EXPECT_FALSE(t->isAlive());
 }
 
-TEST(Locks, RecursiveMutexIsRecursive) {
-  CS_Wrapper cs;
-  cs.lock();
-  cs.lock();
-  std::atomic<bool> other{false};
-  std::thread t([&] {
-    other = cs.try_lock();
-    if (other) cs.unlock();
+// The handle's lock: a waiter gives up at its deadline while another
+// thread holds it, and takes it once it is given up.
+TEST(Locks, TimedMutexWaitsUntilItsDeadline) {
+  TimedMutex mutex;
+  mutex.lock();
+  const auto start = std::chrono::steady_clock::now();
+  bool taken = true;
+  std::thread late([&] {
+    taken = mutex.try_lock_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    if (taken) mutex.unlock();
   });
-  t.join();
-  EXPECT_FALSE(other.load());
-  cs.unlock();
-  cs.unlock();
-  std::thread t2([&] {
-    other = cs.try_lock();
-    if (other) cs.unlock();
+  late.join();
+  EXPECT_FALSE(taken);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+  std::atomic<bool> waiting{false};
+  std::thread patient([&] {
+    waiting = true;
+    taken = mutex.try_lock_until(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    if (taken) mutex.unlock();
   });
-  t2.join();
-  EXPECT_TRUE(other.load());
+  while (!waiting) std::this_thread::yield();
+  mutex.unlock();
+  patient.join();
+  EXPECT_TRUE(taken);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // codes for CORBA exceptions raised in nsctl's own CosNaming calls.
 #include "errors.h"
 
+#include "corba_errors.h"
 #include "text.h"
 
 namespace nsctl {
@@ -18,23 +19,24 @@ Failure LastErrorOf(NSHandle handle, const std::string& what) {
 }
 
 Failure FromCorba(const CORBA::Exception& e, const std::string& what) {
-  const std::string name = e._name() ? e._name() : "exception";
-  const std::string message = what + ": " + name;
-  if (CosNaming::NamingContext::NotFound::_downcast(&e))
-    return Failure(NS_ERR_NOT_FOUND, what + ": name not found");
-  if (CosNaming::NamingContext::CannotProceed::_downcast(&e))
-    return Failure(NS_ERR_CANNOT_PROCEED, what + ": the name server cannot proceed");
-  if (CosNaming::NamingContext::InvalidName::_downcast(&e))
-    return Failure(NS_ERR_INVALID_NAME, what + ": invalid name");
-  if (CosNaming::NamingContext::AlreadyBound::_downcast(&e))
-    return Failure(NS_ERR_ALREADY_BOUND, what + ": name already bound");
-  if (CosNaming::NamingContext::NotEmpty::_downcast(&e))
-    return Failure(NS_ERR_NOT_EMPTY, what + ": context not empty");
-  if (CORBA::COMM_FAILURE::_downcast(&e)) return Failure(NS_ERR_COMM_FAILURE, message);
-  if (CORBA::OBJECT_NOT_EXIST::_downcast(&e)) return Failure(NS_ERR_OBJECT_NOT_EXIST, message);
-  if (CORBA::SystemException::_downcast(&e)) return Failure(NS_ERR_SYSTEM_EXCEPTION, message);
-  if (CORBA::UserException::_downcast(&e)) return Failure(NS_ERR_USER_EXCEPTION, message);
-  return Failure(NS_ERR_EXCEPTION, message);
+  const uint32_t code = CorbaErrorCode(e);
+  switch (code) {
+    case NS_ERR_NOT_FOUND:
+      return Failure(code, what + ": name not found");
+    case NS_ERR_CANNOT_PROCEED:
+      return Failure(code, what + ": the name server cannot proceed");
+    case NS_ERR_INVALID_NAME:
+      return Failure(code, what + ": invalid name");
+    case NS_ERR_ALREADY_BOUND:
+      return Failure(code, what + ": name already bound");
+    case NS_ERR_NOT_EMPTY:
+      return Failure(code, what + ": context not empty");
+    default:
+      break;
+  }
+  if (const CORBA::SystemException* sys = CORBA::SystemException::_downcast(&e))
+    return Failure(code, what + ": " + DescribeSystemException(*sys));
+  return Failure(code, what + ": " + (e._name() ? e._name() : "exception"));
 }
 
 }  // namespace nsctl

@@ -1,16 +1,20 @@
 // nsserver: an in-memory CORBA naming server with the rename extension and
 // a management server's factory, for development and tests. Listens on one
 // address and port, prints one ready line, stops on SIGTERM or SIGINT.
+// With --stats-file it counts what it serves and appends the counters to
+// that file.
 #include <omniORB4/CORBA.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "adapters.h"
+#include "call_stats.h"
 #include "context_servant.h"
 #include "factory_servant.h"
 #include "factorymgr.h"
@@ -19,6 +23,7 @@
 #include "options.h"
 #include "registration.h"
 #include "shutdown.h"
+#include "stats_file.h"
 
 namespace {
 
@@ -49,6 +54,21 @@ int Serve(const ServerOptions& options) {
   int argc = static_cast<int>(argv.size());
   argv.push_back(nullptr);
   CORBA::ORB_var orb = CORBA::ORB_init(argc, argv.data());
+  // Counting starts before anything is served, so the totals cover every
+  // connection and request of this process.
+  std::unique_ptr<StatsFile> statsFile;
+  if (!options.statsFile.empty()) {
+    CallStats::Instance().InstallInterceptors();
+    statsFile = std::make_unique<StatsFile>(options.statsFile,
+                                            std::chrono::milliseconds(options.statsIntervalMs),
+                                            CallStats::Instance());
+    std::string error;
+    if (!statsFile->Start(error)) {
+      std::cerr << "nsserver: " << error << "\n";
+      orb->destroy();
+      return 1;
+    }
+  }
 
   int exitCode = 0;
   {
@@ -93,6 +113,7 @@ int Serve(const ServerOptions& options) {
     orb->shutdown(true);
   }
   orb->destroy();
+  if (statsFile) statsFile->Stop();
   return exitCode;
 }
 

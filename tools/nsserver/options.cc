@@ -31,6 +31,11 @@ std::string UsageText() {
          "  --max-iterators N    live binding iterators kept at most (default 1000)\n"
          "  --iterator-idle-seconds N\n"
          "                       drop binding iterators unused this long (default 600)\n"
+         "  --stats-file PATH    append a line of call counters (connections accepted,\n"
+         "                       requests by operation, exceptions sent) to PATH every\n"
+         "                       interval and when the server stops\n"
+         "  --stats-interval-ms N\n"
+         "                       time between two lines of the stats file (default 1000)\n"
          "  --help               show this text\n"
          "The root context is corbaloc:iiop:1.2@HOST:PORT/NameService. All bindings live\n"
          "in memory and are lost when the server stops.\n";
@@ -68,7 +73,8 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
         return false;
       }
       options.port = static_cast<int>(number);
-    } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file") {
+    } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file" ||
+               arg == "--stats-file") {
       if (!takeValue()) return false;
       if (value.empty()) {
         error = "option " + arg + " needs a non-empty value";
@@ -78,6 +84,7 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       if (arg == "--listen") options.listen = value;
       if (arg == "--cluster") options.cluster = value;
       if (arg == "--ior-file") options.iorFile = value;
+      if (arg == "--stats-file") options.statsFile = value;
     } else if (arg == "--member") {
       if (!takeValue()) return false;
       if (!IsHostPort(value)) {
@@ -85,7 +92,8 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
         return false;
       }
       options.members.push_back(value);
-    } else if (arg == "--max-iterators" || arg == "--iterator-idle-seconds") {
+    } else if (arg == "--max-iterators" || arg == "--iterator-idle-seconds" ||
+               arg == "--stats-interval-ms") {
       if (!takeValue()) return false;
       if (!ParseNumber(value, 100000000, number) || number == 0) {
         error = "bad value for " + arg + ": " + value;
@@ -94,6 +102,7 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       if (arg == "--max-iterators") options.maxIterators = static_cast<unsigned>(number);
       if (arg == "--iterator-idle-seconds")
         options.iteratorIdleSeconds = static_cast<unsigned>(number);
+      if (arg == "--stats-interval-ms") options.statsIntervalMs = static_cast<unsigned>(number);
     } else if (arg.rfind("-ORB", 0) == 0) {
       options.orbArgs.push_back(arg);
       if (i + 1 < argc) options.orbArgs.push_back(argv[++i]);

@@ -1,5 +1,6 @@
 // Command line of nsserver: what it listens on, what it advertises, the
-// cluster it belongs to and the limits of its binding iterators.
+// cluster it belongs to, the limits of its binding iterators and where it
+// reports the calls it served.
 #ifndef NSSERVER_OPTIONS_H
 #define NSSERVER_OPTIONS_H
 
@@ -15,6 +16,8 @@ struct ServerOptions {
   std::string iorFile;               // where to write the root context IOR
   unsigned maxIterators = 1000;      // live binding iterators at most
   unsigned iteratorIdleSeconds = 600;
+  std::string statsFile;             // where to append call counters; empty: none
+  unsigned statsIntervalMs = 1000;   // time between two lines of the stats file
   std::vector<std::string> orbArgs;  // -ORB... options passed to the ORB
   bool help = false;
 };

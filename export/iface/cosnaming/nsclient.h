@@ -31,7 +31,10 @@ typedef CNSClientManager* NSHandle;
 // 10000 ms) for the name server, including the wait for another call of
 // the same handle. The error record is per thread: NS_GetLastError reports
 // the calling thread's own last call on the handle. A handle must not be
-// terminated while another thread still uses it.
+// terminated while another thread still uses it. A background thread probes
+// one registration every NSCLIENT_PROBE_INTERVAL_MS (default 1000, 0: no
+// probe) and restores lost registrations at once after a miss, a lost
+// connection, or a call of any thread that saw either.
 //
 // Version of this header; the library's project version and its
 // pkg-config and CMake package versions are the same.
@@ -77,7 +80,9 @@ extern "C" {
 // README for the key forms). *handle is written whenever the manager could
 // be created, also when connecting fails (result 0, reason in the calling
 // thread's error record): retry with NS_Reconnect, end with
-// NS_TermNameService. With `startThread` a background thread checks the
+// NS_TermNameService. A key that names no server ("zez:", "proxy|") gives 0
+// with code 35 and a handle without a target: its calls fail with code 45
+// until NS_Reconnect gives it a key. With `startThread` a background thread checks the
 // connection and the registrations and restores them (interval
 // NSCLIENT_CHECK_INTERVAL_MS). Settings are read from the environment here.
 NS_EXPORT int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
@@ -91,9 +96,13 @@ NS_EXPORT void NS_ReleaseNameService(NSHandle* handle);
 // Stops and joins the background thread (within the call timeout and a
 // moment), disconnects, forgets the registrations, drops the caller's
 // reference and sets *handle to null. 0 only for a null `handle` pointer.
+// Duplicates of the handle stay usable: their first call connects again;
+// they run without a background thread and their registrations are not
+// recorded for replay.
 NS_EXPORT int NS_TermNameService(NSHandle* handle);
-// True when `object` (consumed) is not nil and its object exists. False:
-// code 26, or the error of the call. Never touches the connection.
+// True when `object` (consumed) is not nil and its object exists, else
+// false. Leaves the calling thread's error record as it was and never
+// touches the connection.
 NS_EXPORT bool NS_CheckValidity(NSHandle handle, CORBA::Object_ptr object);
 // Connects again. Null or empty `serverKey`, or the current key: the
 // current target (a connected handle first checks that its server still
@@ -120,8 +129,9 @@ NS_EXPORT void NS_PrintNameServerContent(void);
 
 // --- Registration ---
 // Paths: `context` from the root, `name` relative to it; records are not
-// kept. A null record or a path with an empty name fails with code 35
-// before anything is sent. The name is recorded for replay before the
+// kept. A backslash escapes "." or "\" inside a name. A null record, a path
+// with an empty name, or an empty context with an empty name fails with
+// code 35 before anything is sent. The name is recorded for replay before the
 // server is asked. After code 7 or 44, or when not connected, the call
 // reconnects and tries once more within its call timeout. Missing
 // intermediate contexts are created.
@@ -151,7 +161,9 @@ NS_EXPORT int NS_AddNextContext(void);
 // Finds the bindings below `context` that match `pattern` ("%" wildcards,
 // see the README). On 1, *items is an array of *count records owned by
 // the caller (free it with NS_Release). 0 with code 0: nothing matched;
-// 0 with a code: the search failed. Both out-pointers must be valid.
+// 0 with a code: the search failed (never a partial list). A null record
+// is code 35. Listed names appear escaped in result paths. Both
+// out-pointers must be valid.
 NS_EXPORT int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
                              Naming_Context_Info** items, uint32_t* count);
 // Frees an array of NS_FindNSItems with the references it holds; sets

@@ -1,5 +1,5 @@
 // The background object check (CNSClientManager::CheckAllObjects, reached
-// through the internal manager library) against the raw calls it makes:
+// through the internal manager library and the tests' accessor) against the raw calls it makes:
 // per registration one resolve of context/name.kind/pid/nodeid and one
 // _non_existent on the object found. Then the longest wait of another
 // caller of the same handle while the check runs over many registrations.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manager.h"
+#include "nstest/manager_access.h"
 #include "paired.h"
 #include "rows.h"
 
@@ -27,7 +28,7 @@ using ManagerPtr = std::unique_ptr<CNSClientManager, Released>;
 
 ManagerPtr OpenManager(const Env& env) {
   ManagerPtr m(new CNSClientManager(CORBA::ORB::_duplicate(env.orb), false));
-  if (!m->DoConnection(env.serverKey.c_str()))
+  if (!m->CallConnect(env.serverKey.c_str()).ok())
     throw std::runtime_error("object check: the manager cannot connect");
   return m;
 }
@@ -38,7 +39,7 @@ void RegisterRange(CNSClientManager& m, const Env& env, size_t from, size_t to) 
   const NamePath context(SWCharString::fromUtf8(kContext), SWCharString());
   for (size_t i = from; i < to; ++i) {
     const NamePath name(SWCharString::fromUtf8(Numbered("chk", i)), SWCharString(u"svc"));
-    if (!m.Register(context, name, env.object, false))
+    if (!m.CallRegister(context, name, env.object).ok())
       throw std::runtime_error("object check: registration failed");
   }
 }
@@ -48,7 +49,7 @@ double Probe(CNSClientManager& m, const Env& env) {
   static const NamePath context(SWCharString(u"BenchStall"), SWCharString());
   static const NamePath name(SWCharString(u"probe"), SWCharString(u"svc"));
   const int64_t start = NowNs();
-  m.Reregister(context, name, env.object, false);
+  m.CallReregister(context, name, env.object, false);
   return static_cast<double>(NowNs() - start) / 1e3;
 }
 
@@ -63,7 +64,7 @@ void MeasureStall(CNSClientManager& m, const Env& env, Report& report) {
     while (!done.load() && NowNs() < end && during.Count() < (1u << 16)) during.Add(Probe(m, env));
   });
   const int64_t start = NowNs();
-  const bool ok = m.CheckAllObjects();
+  const bool ok = ManagerTestAccess::CheckAllObjects(m).ok();
   const double checkMs = static_cast<double>(NowNs() - start) / 1e6;
   done = true;
   prober.join();
@@ -89,7 +90,7 @@ void RunObjectCheck(const Env& env, size_t names, size_t rounds, size_t stallNam
               {}};
   RunPairs(
       row, rounds, env.phaseSeconds, static_cast<double>(names), [](size_t) {},
-      [&](size_t) { return m->CheckAllObjects(); },
+      [&](size_t) { return ManagerTestAccess::CheckAllObjects(*m).ok(); },
       [&](size_t) {
         for (const CosNaming::Name& name : rawNames) {
           CORBA::Object_var found = env.root->resolve(name);

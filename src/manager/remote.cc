@@ -1,0 +1,146 @@
+// Remote calls on the name server: their timeout, the one rule that tells
+// a lost name server from other failures, and the Status of a failure.
+#include <omniORB4/CORBA.h>
+// omniIOR.h needs CORBA.h (and the IIOP types it brings) first.
+#include <omniORB4/omniIOR.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "call_budget.h"
+#include "client_thread.h"
+#include "cluster_info.h"
+#include "corba_errors.h"
+#include "corbaext.h"
+#include "remote.h"
+#include "socket.h"
+#include "trace.h"
+
+namespace {
+
+// The IIOP addresses ("host:port") in the profiles of `object`.
+std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
+  std::vector<SWCharString> out;
+  if (CORBA::is_nil(object) || object->_PR_getobj() == nullptr) return out;
+  omniIOR_var ior = object->_PR_getobj()->_getIOR();
+  const IOP::TaggedProfileList& profiles = ior->iopProfiles();
+  for (CORBA::ULong i = 0; i < profiles.length(); ++i) {
+    if (profiles[i].tag != IOP::TAG_INTERNET_IOP) continue;
+    try {
+      IIOP::ProfileBody body;
+      IIOP::unmarshalProfile(profiles[i], body);
+      SWCharString host;
+      if (!host.copyFrom(body.address.host.in())) continue;
+      out.push_back(CSISocket::appendPort(host, body.address.port));
+    } catch (...) {
+      // A profile that cannot be read names no endpoint.
+    }
+  }
+  return out;
+}
+
+// True when `a` and `b` share an IIOP endpoint; host names are compared by
+// the addresses they stand for ("localhost" and "127.0.0.1" agree).
+bool SameEndpoint(CORBA::Object_ptr a, CORBA::Object_ptr b) {
+  for (const SWCharString& x : Endpoints(a))
+    for (const SWCharString& y : Endpoints(b))
+      if (x.compareNoCase(y) == 0 || CSISocket::matchhosts(x, y, 0, nullptr)) return true;
+  return false;
+}
+
+}  // namespace
+
+uint32_t CNSClientManager::ApplyTimeout(CORBA::Object_ptr ref) {
+  const uint32_t ms = CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs);
+  if (CORBA::is_nil(ref) || m_settings.callTimeoutMs == 0) return ms;
+  // Every operation starts at the root context: its timeout is set again
+  // only when it changes.
+  if (ref == m_rootContext) {
+    if (ms == m_rootTimeoutMs) return ms;
+    m_rootTimeoutMs = ms;
+  }
+  omniORB::setClientCallTimeout(ref, ms);
+  return ms;
+}
+
+bool CNSClientManager::IsNameServerLoss(const CORBA::SystemException& ex, CORBA::Object_ptr ref,
+                                        Origin origin, uint32_t timeoutMs) {
+  // Only a broken or refused connection and a call that ran out of time
+  // say that a server is gone.
+  const bool timedOut = IsCallTimeout(ex);
+  if (!timedOut && CORBA::COMM_FAILURE::_downcast(&ex) == nullptr &&
+      CORBA::TRANSIENT::_downcast(&ex) == nullptr)
+    return false;
+  // A call that only had what was left of the budget may have been cut
+  // short by a wait that was not the server's fault.
+  if (timedOut && m_settings.callTimeoutMs != 0 && timeoutMs < m_settings.callTimeoutMs)
+    return false;
+  switch (origin) {
+    case Origin::kRoot:
+    case Origin::kFactory:
+      return true;
+    case Origin::kThroughRoot:
+      // A context bound from another server says nothing about this one.
+      return ref == m_rootContext || SameEndpoint(ref, m_rootContext);
+  }
+  return false;
+}
+
+Status CNSClientManager::StatusOf(const CORBA::Exception& ex) const {
+  const uint32_t code = CorbaErrorCode(ex);
+  const CORBA::SystemException* sys = CORBA::SystemException::_downcast(&ex);
+  if (sys == nullptr) return Status(code);
+  if (code == NS_ERR_SOCKS_NEGOTIATION || code == NS_ERR_SOCKS_SERVER)
+    return Status(code, GenericClientException(*sys).get_Reason());
+  SWCharString text;
+  if (IsCallTimeout(*sys))
+    text = SWCharString::fromUtf8("the name server did not answer within the call timeout (" +
+                                  std::to_string(m_settings.callTimeoutMs) + " ms): ");
+  text += GetErrorMessage(code);
+  text += SWCharString::fromUtf8(" " + DescribeSystemException(*sys));
+  return Status(code, text);
+}
+
+Status CNSClientManager::GenericError(const char* function, const char* step) const {
+  return Status(NS_ERR_EXCEPTION,
+                SWCharString::fromUtf8(std::string(function) + " : " + (step ? step : "") + ":") +
+                    GetErrorMessage(NS_ERR_EXCEPTION));
+}
+
+Status CNSClientManager::NotConnected() {
+  return Status(NS_ERR_NOT_CONNECTED, SWCharString(u"not connected to a name server: ") +
+                                          GetErrorMessage(NS_ERR_NOT_CONNECTED));
+}
+
+CosNaming::NamingContext_ptr CNSClientManager::NarrowContext(CORBA::Object_ptr object,
+                                                             Origin origin) {
+  CosNaming::NamingContext_ptr context =
+      Remote(object, origin, [&] { return CosNaming::NamingContext::_narrow(object); });
+  ApplyTimeout(context);
+  return context;
+}
+
+void CNSClientManager::LoseConnection() {
+  if (m_connected)
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::LoseConnection(): lost the connection to %1",
+           m_serverKey);
+  InvalidateServer(GetLastConnection(), true);
+  m_connected = false;
+  // The background thread reconnects and replays at once.
+  WakeThread();
+}
+
+bool CNSClientManager::RetryAfter(Status& status) {
+  if (status.ok() || status.stopped() || CallBudget::Expired()) return false;
+  if (m_connected && status.code() != NS_ERR_COMM_FAILURE && status.code() != NS_ERR_NO_FACTORY)
+    return false;
+  const Status reconnected = DoConnection(nullptr);
+  if (reconnected.ok()) return true;
+  status = reconnected;
+  return false;
+}
+
+bool CNSClientManager::StopRequested() const {
+  return CNSClientThread::OnStoppingThread(this);
+}
