@@ -41,7 +41,9 @@ class SWCharString {
   bool operator!=(const SWCharString& other) const { return m_text != other.m_text; }
 
   // Index of the first occurrence at or after `from`, npos when absent.
-  size_t find(const SWCharString& what, size_t from = 0) const { return m_text.find(what.m_text, from); }
+  size_t find(const SWCharString& what, size_t from = 0) const {
+    return m_text.find(what.m_text, from);
+  }
   size_t find(char16_t what, size_t from = 0) const { return m_text.find(what, from); }
   size_t findNoCase(const SWCharString& what, size_t from = 0) const;
 
