@@ -83,8 +83,8 @@ CosNaming::Name ToCosName(const std::string& path, const std::string& kind) {
 }
 
 std::string ComponentText(const CosNaming::NameComponent& component) {
-  std::string text = component.id.in() ? component.id.in() : "";
-  const std::string kind = component.kind.in() ? component.kind.in() : "";
+  std::string text = WireText(component.id);
+  const std::string kind = WireText(component.kind);
   if (!kind.empty()) text += "." + kind;
   return text;
 }
