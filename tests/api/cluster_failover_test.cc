@@ -8,8 +8,8 @@
 // one call.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +48,12 @@ struct ClusterFailover : ::testing::Test {
     return Member(content.substr(start, content.find_first_of(";\n", start) - start));
   }
 };
+
+// True when an error text says that a call timed out.
+bool SaysTimedOut(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("timeout") != std::string::npos || text.find("timed out") != std::string::npos;
+}
 
 // Registers `name` at the root, up to `attempts` calls, until one
 // succeeds; the number of calls made, or 0 when none succeeded.
@@ -125,7 +131,7 @@ TEST_F(ClusterFailover, ATimedOutCallSaysSoAndTheNextOneReachesTheOtherMember) {
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &timedOut, LiveObject()), 0);
   const LastError error = GetLastError(handle);
   EXPECT_EQ(error.code, NS_ERR_SYSTEM_EXCEPTION);
-  EXPECT_TRUE(std::regex_search(error.text, std::regex("time[ds]? ?out", std::regex::icase)))
+  EXPECT_TRUE(SaysTimedOut(error.text))
       << "the text does not say that the call timed out: " << error.text;
 
   NCKey next = Key("Next");

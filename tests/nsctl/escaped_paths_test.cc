@@ -47,8 +47,9 @@ TEST(NsctlEscapedPaths, ForeignNamesWithADotAreFoundAndResolved) {
     const Result r = nsctl(c.args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     if (r.exitCode != 0) continue;
+    const Json doc = r.json();
     std::vector<std::string> paths;
-    for (const Json& m : r.json()["matches"]) paths.push_back(m["path"]);
+    for (const Json& m : doc["matches"]) paths.push_back(m["path"]);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, c.paths) << r.out;
   }
