@@ -46,6 +46,11 @@ SWCharString CNSClientManager::ClusterInfo::GetClusterName() {
   return m_clusterName;
 }
 
+bool CNSClientManager::ClusterInfo::IsActive(const SWCharString& name) {
+  MutexLock lock(m_lock);
+  return m_ActiveMembers.count(SWCharStringCI(name)) != 0;
+}
+
 void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
                                            const MemberSet& learnt) {
   MutexLock lock(m_lock);

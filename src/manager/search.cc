@@ -33,17 +33,13 @@ class IteratorGuard {
   CosNaming::BindingIterator_var& m_it;
 };
 
-SWCharString WideOrQuestionMark(const char* narrow) {
-  SWCharString wide;
-  if (!wide.copyFrom(narrow ? narrow : "")) wide = SWCharString(u"?");
-  return wide;
-}
-
 // The one-name path {escaped id, kind} of a listed binding.
 NamePath ListedName(const CosNaming::Binding& binding) {
   if (binding.binding_name.length() == 0) return NamePath();
   const CosNaming::NameComponent& first = binding.binding_name[0];
-  return NamePath(EscapedName(WideOrQuestionMark(first.id)), WideOrQuestionMark(first.kind));
+  // Names that are no valid UTF-8 (written by a client in another code
+  // set) read as ISO-8859-1, which loses nothing.
+  return NamePath(EscapedName(DecodeWireName(first.id)), DecodeWireName(first.kind));
 }
 
 // A failure that leaves one binding out of a search: the object or context

@@ -149,7 +149,7 @@ TEST_P(Latin1Seeded, LibrarySearchFindsTheNameByItsText) {
 // the name reaches the library as the Latin-1 bytes. Disabled until the
 // search reads listed names with DecodeWireName and resolves each listed
 // binding by the components the server listed.
-TEST_P(Latin1Seeded, DISABLED_LibrarySearchFindsTheLatin1BytesByTheirText) {
+TEST_P(Latin1Seeded, LibrarySearchFindsTheLatin1BytesByTheirText) {
   ExpectSearchFindsCombe(key, {"-ORBnativeCharCodeSet", "ISO-8859-1"}, object);
 }
 
