@@ -9,14 +9,8 @@ SWCharString SEnv::GetEnv(const char* name) {
   if (name == nullptr) return SWCharString();
   const char* value = std::getenv(name);
   if (value == nullptr) return SWCharString();
-  SWCharString out;
-  if (!out.copyFrom(value)) {
-    // Not UTF-8: take the bytes as Latin-1 rather than losing the value.
-    std::u16string latin;
-    for (const char* c = value; *c; ++c) latin += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    out = latin;
-  }
-  return out;
+  // A value that is not UTF-8 is taken as Latin-1 rather than lost.
+  return DecodeUtf8OrLatin1(value);
 }
 
 SWCharString SEnv::NodeAuthId() {

@@ -27,11 +27,20 @@ bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
   v.major = 1;
   v.minor = 2;
   // omniORB 4.2 uses its defaults for a server without code-set information
-  // only when the default char code set is set too; otherwise it falls back
-  // to ISO-8859-1 and no wide code set at all. ISO-8859-1 is that same
-  // fallback for char, so setting it changes nothing for narrow strings.
+  // (a corbaloc reference) only when the default char code set is set too;
+  // otherwise it falls back to ISO-8859-1 and no wide code set at all. The
+  // char default is the ORB's own native code set, so that narrow strings
+  // reach such a server unconverted: ISO-8859-1 for an ORB of omniORB's
+  // default (the same as the fallback), UTF-8 for an ORB whose native code
+  // set is UTF-8, whose UTF-8 names would otherwise be cut down to
+  // ISO-8859-1. The first request fixes a connection's code sets, so this
+  // also holds for the full references reached through it later.
   if (omni::orbParameters::defaultCharCodeSet == nullptr) {
-    omni::omniCodeSet::TCS_C* tcsC = omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_8859_1, v);
+    const auto native = omni::orbParameters::nativeCharCodeSet
+                            ? omni::orbParameters::nativeCharCodeSet->id()
+                            : omni::omniCodeSet::ID_8859_1;
+    omni::omniCodeSet::TCS_C* tcsC = omni::omniCodeSet::getTCS_C(native, v);
+    if (tcsC == nullptr) tcsC = omni::omniCodeSet::getTCS_C(omni::omniCodeSet::ID_8859_1, v);
     if (tcsC == nullptr) {
       STRACE(0, kSource,
              "EnsureDefaultWCharCodeSet: this ORB has no ISO-8859-1 transmission code set");

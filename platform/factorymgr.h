@@ -61,7 +61,8 @@ bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA:
                    ImplServ::TEVSFactory_out factory, CORBA::ULong callTimeoutMs = 0);
 
 // Sets the ORB-wide default code sets for servers without code-set
-// information (char ISO-8859-1, wide char UTF-16), each only when unset;
+// information (char: the ORB's native code set, else ISO-8859-1; wide
+// char UTF-16), each only when unset;
 // true when both are set on return. Safe to call repeatedly; the first
 // call should come before wide-string calls run in other threads (the
 // client manager may call it at construction).

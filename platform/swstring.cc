@@ -1,10 +1,14 @@
-// Comparison, case folding and UTF-8 conversion of SWCharString.
+// Comparison, case folding and UTF-8 conversion of SWCharString, and the
+// reading of narrow text of unknown code set.
 #include "swstring.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "decimal.h"
+#include "utf8.h"
 
 char16_t FoldCase(char16_t c) {
   if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
@@ -36,79 +40,9 @@ size_t SWCharString::findNoCase(const SWCharString& what, size_t from) const {
   return npos;
 }
 
-bool SWCharString::copyTo(std::string& narrow) const {
-  std::string out;
-  out.reserve(m_text.size());
-  for (size_t i = 0; i < m_text.size(); ++i) {
-    uint32_t cp = m_text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= m_text.size()) return false;
-      const uint32_t low = m_text[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return false;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  narrow.swap(out);
-  return true;
-}
+bool SWCharString::copyTo(std::string& narrow) const { return EncodeUtf8(m_text, narrow); }
 
-bool SWCharString::copyFrom(const std::string& narrow) {
-  std::u16string out;
-  out.reserve(narrow.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
-  const size_t n = narrow.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    uint32_t cp;
-    size_t extra;
-    uint32_t min;
-    if (b < 0x80) {
-      cp = b, extra = 0, min = 0;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F, extra = 1, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F, extra = 2, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07, extra = 3, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;  // truncated sequence
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += extra + 1;
-  }
-  m_text.swap(out);
-  return true;
-}
+bool SWCharString::copyFrom(const std::string& narrow) { return DecodeUtf8(narrow, m_text); }
 
 std::string SWCharString::toUtf8() const {
   std::string out;
@@ -119,6 +53,14 @@ SWCharString SWCharString::fromUtf8(const std::string& narrow) {
   SWCharString s;
   if (!s.copyFrom(narrow)) s = SWCharString(u"?");
   return s;
+}
+
+SWCharString DecodeUtf8OrLatin1(const char* bytes) {
+  if (bytes == nullptr) return SWCharString();
+  const std::string_view narrow(bytes, std::strlen(bytes));
+  std::u16string wide;
+  if (DecodeUtf8(narrow, wide)) return SWCharString(std::move(wide));
+  return SWCharString(DecodeLatin1(narrow));
 }
 
 void CopyStringN(char16_t* dest, int capacity, const char16_t* source, int count) {

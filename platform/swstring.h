@@ -1,6 +1,7 @@
 // UTF-16 strings of the library: SWCharString (case-sensitive) and
 // SWCharStringCI (compared ignoring case, the key of every set and map of
-// server names), UTF-8 conversion, and the small text helpers around them.
+// server names), UTF-8 conversion (through utf8.h), the reading of names
+// listed by a name server, and the small text helpers around them.
 #ifndef NSCLIENT_PLATFORM_SWSTRING_H
 #define NSCLIENT_PLATFORM_SWSTRING_H
 
@@ -40,7 +41,9 @@ class SWCharString {
   bool operator!=(const SWCharString& other) const { return m_text != other.m_text; }
 
   // Index of the first occurrence at or after `from`, npos when absent.
-  size_t find(const SWCharString& what, size_t from = 0) const { return m_text.find(what.m_text, from); }
+  size_t find(const SWCharString& what, size_t from = 0) const {
+    return m_text.find(what.m_text, from);
+  }
   size_t find(char16_t what, size_t from = 0) const { return m_text.find(what, from); }
   size_t findNoCase(const SWCharString& what, size_t from = 0) const;
 
@@ -62,6 +65,19 @@ class SWCharString {
  protected:
   std::u16string m_text;
 };
+
+// Text of narrow bytes whose code set is not known: UTF-8 when they are
+// valid UTF-8, else ISO-8859-1 byte for byte, so that no byte is lost or
+// replaced. Null reads as empty.
+SWCharString DecodeUtf8OrLatin1(const char* bytes);
+
+// The text of a name component (id or kind) as listed by a name server.
+// Names are UTF-8 on the wire; a name that is not valid UTF-8 was written
+// by a client of another code set and is read as ISO-8859-1. The reading
+// is for showing and matching only: the bytes of a non-UTF-8 name do not
+// come back from its text, so such a binding is resolved with the
+// components the server listed.
+inline SWCharString DecodeWireName(const char* name) { return DecodeUtf8OrLatin1(name); }
 
 // Case-folds one UTF-16 unit for comparison: ASCII and Latin-1 letters.
 char16_t FoldCase(char16_t c);

@@ -2,8 +2,9 @@
 # Builds and runs the overhead benchmark: starts nsserver on a free
 # loopback port, runs build/bin/nsclient_overhead against it (library calls
 # against the raw omniORB calls that do the same server work), stops the
-# server, and plots the per-call cost against the number of registrations
-# with gnuplot (installed here, not by the test bootstrap).
+# server, and plots the per-call cost (from 0) and the library/raw ratio
+# against the number of registrations with gnuplot (installed here, not by
+# the test bootstrap).
 #   scripts/bench.sh                 full run; results in bench-results/
 #   scripts/bench.sh --quick         small counts
 #   BUILD_DIR, RESULTS_DIR override build/ and bench-results/; other
@@ -55,17 +56,27 @@ echo "bench: nsserver on 127.0.0.1:$port; $(nproc) CPUs," \
   --curve "$results/bench_curve.csv" "$@"
 
 if command -v gnuplot >/dev/null 2>&1; then
+  # Plain text labels (no enhanced text: "_" stays an underscore), the cost
+  # axis from 0 so that a few per cent look like a few per cent, and the
+  # library/raw ratio against the registrations held below it.
   gnuplot <<EOS
-set terminal png size 900,560
+set terminal png noenhanced size 900,900
 set output "$results/bench_curve.png"
 set datafile separator ","
-set key autotitle columnhead top left
+set key autotitle columnhead
+set multiplot layout 2,1 title "NS_Register against a raw bind of the same name, nsserver on loopback"
 set logscale x
 set xlabel "registrations held by the handle"
+set key top left
 set ylabel "microseconds per registration (median)"
-set title "NS_Register against a raw bind of the same name, nsserver on loopback"
+set yrange [0:*]
 plot "$results/bench_curve.csv" using 1:2 with linespoints title "NS_Register", \
      "" using 1:3 with linespoints title "raw bind"
+set ylabel "NS_Register / raw bind (median)"
+set yrange [0:*]
+plot "$results/bench_curve.csv" using 1:(\$2/\$3) with linespoints title "library / raw", \
+     1 with lines dashtype 2 title "equal cost"
+unset multiplot
 EOS
   echo "bench: wrote $results/bench.csv, $results/bench_curve.csv, $results/bench_curve.png"
 else

@@ -26,11 +26,20 @@ port=$(free_port) || { echo "demo: no free port found" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nsclient-demo.XXXXXX")
 pids=()  # every process the demo started
+# gone PID: waits (at most 15 s) until the process has ended.
+gone() {
+  local _
+  for _ in $(seq 1 300); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  return 1
+}
 cleanup() {
   for pid in "${pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
+      gone "$pid" || true
     fi
   done
   rm -rf "$work"
@@ -38,7 +47,9 @@ cleanup() {
 trap cleanup EXIT
 
 # start_nsserver PORT [nsserver options]: starts nsserver on 127.0.0.1:PORT,
-# waits until it is ready and sets started_pid.
+# waits until it is ready and sets started_pid. The server is no job of
+# this shell (disown), so killing it prints no "Killed" line; kill_nsserver
+# ends it and waits until it is gone.
 start_nsserver() {
   local p=$1
   shift
@@ -46,6 +57,7 @@ start_nsserver() {
   : >"$log"
   "$build_dir/bin/nsserver" --port "$p" --host 127.0.0.1 "$@" >"$log" 2>&1 &
   started_pid=$!
+  disown "$started_pid"
   pids+=("$started_pid")
   for _ in $(seq 1 200); do
     grep -q "ready" "$log" && return 0
@@ -54,6 +66,12 @@ start_nsserver() {
   done
   echo "demo: nsserver did not start on port $p" >&2
   exit 1
+}
+
+# kill_nsserver PID: SIGKILL, as a crash would end it.
+kill_nsserver() {
+  kill -9 "$1"
+  gone "$1" || { echo "demo: process $1 did not end" >&2; exit 1; }
 }
 
 echo "demo: starting nsserver on 127.0.0.1:$port"
@@ -104,8 +122,9 @@ found() {
   shift
   "$nsctl" "$@" find 'Demo.Live.%' 2>/dev/null | grep -q "Demo\.Live\.$name\."
 }
-# publish NAME SERVERKEY: a background "nsctl publish" of the server's own
-# factory object (any live reference will do) under Demo.Live.NAME.
+# publish NAME SERVERKEY PORT: a background "nsctl publish" of the factory
+# object of the server on PORT (any live reference will do) under
+# Demo.Live.NAME, through SERVERKEY.
 publish() {
   "$nsctl" --verbose --server "$2" publish "Demo.Live.$1" --kind svc \
     "corbaloc:iiop:1.2@127.0.0.1:$3/TEVSFactory" >"$work/publish-$1.log" 2>"$work/publish-$1.err" &
@@ -125,8 +144,7 @@ run find 'Demo.Live.%' --check
 run list Demo.Live
 
 step "kill -9 nsserver and restart it empty on the same port"
-kill -9 "$server_pid"
-wait "$server_pid" 2>/dev/null || true
+kill_nsserver "$server_pid"
 start_nsserver "$port"
 server_pid=$started_pid
 run list Demo.Live || true
@@ -164,13 +182,15 @@ done
 # Connecting once by a member's name puts the cluster into the cache.
 "$nsctl" --server "127.0.0.1:${members[0]}" status >/dev/null
 run --server @demo status
-publish Plotter @demo "${members[0]}"
+# The published object is the factory of the first server (still running
+# on $port): it outlives the member that is killed below, so the survivor
+# shows it alive.
+publish Plotter @demo "$port"
 connected=$(sed -n 's/.* on \([^;]*\);.*/\1/p' "$work/publish-Plotter.log")
 run --server "$connected" find 'Demo.Live.%'
 connected_port=${connected##*:}
 step "kill -9 the connected member $connected"
-kill -9 "${member_pid[$connected_port]}"
-wait "${member_pid[$connected_port]}" 2>/dev/null || true
+kill_nsserver "${member_pid[$connected_port]}"
 survivor_has_names() {
   for p in "${members[@]}"; do
     [ "$p" = "$connected_port" ] && continue
@@ -190,6 +210,11 @@ done
 if [ -n "$survivor" ]; then
   step "the handle moved: the name reappeared on 127.0.0.1:$survivor after $((SECONDS - began)) s"
   run --server "127.0.0.1:$survivor" find 'Demo.Live.%' --check
+  if ! "$nsctl" --server "127.0.0.1:$survivor" find 'Demo.Live.Plotter%' --check 2>/dev/null |
+    grep -q ' alive$'; then
+    step "the published object is not reachable"
+    failures=$((failures + 1))
+  fi
   run --server "127.0.0.1:$survivor" list Demo
   run --server @demo status
 else

@@ -47,6 +47,15 @@ Status CNSClientManager::ConnectViaCluster(const SWCharString& target) {
   };
   SIArray<SWCharStringCI> members;
   GetZEZClusterMembers(target, members, false);
+  // A server named by the key comes first while it has not failed: members
+  // hold their own bindings, and a caller that named a server expects it.
+  if (!CAPSClusterCacheManager::IsClusterName(target) && !members.empty()) {
+    auto named = std::find_if(members.begin(), members.end(), [&](const SWCharStringCI& m) {
+      return CSISocket::matchhosts(m, target, 6400, nullptr);
+    });
+    if (named != members.end() && m_pClusterInfo->IsActive(*named))
+      std::rotate(members.begin(), named, named + 1);
+  }
   tryMembers(members);
   if (!m_connected && !stopped && tried.count(SWCharStringCI(target)) == 0 &&
       !CAPSClusterCacheManager::IsClusterName(target) && !CallBudget::Expired()) {

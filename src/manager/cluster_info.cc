@@ -46,16 +46,26 @@ SWCharString CNSClientManager::ClusterInfo::GetClusterName() {
   return m_clusterName;
 }
 
+bool CNSClientManager::ClusterInfo::IsActive(const SWCharString& name) {
+  MutexLock lock(m_lock);
+  return m_ActiveMembers.count(SWCharStringCI(name)) != 0;
+}
+
 void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
                                            const MemberSet& learnt) {
   MutexLock lock(m_lock);
   if (clusterName.compareNoCase(m_clusterName) != 0) ResetLocked();
   m_clusterName = clusterName;
-  // New members join the order in front of the failed ones.
+  // New members join the order, in the order learnt, in front of the
+  // members that failed.
   for (const SWCharStringCI& name : learnt) {
-    if (std::none_of(m_order.begin(), m_order.end(),
-                     [&](const SWCharStringCI& m) { return m.compareNoCase(name) == 0; }))
-      m_order.insert(m_order.begin(), name);
+    if (std::any_of(m_order.begin(), m_order.end(),
+                    [&](const SWCharStringCI& m) { return m.compareNoCase(name) == 0; }))
+      continue;
+    auto firstFailed = std::find_if(m_order.begin(), m_order.end(), [&](const SWCharStringCI& m) {
+      return m_InactiveMembers.count(m) != 0;
+    });
+    m_order.insert(firstFailed, name);
   }
   MemberSet difference;
   std::set_symmetric_difference(m_ActiveMembers.begin(), m_ActiveMembers.end(), learnt.begin(),

@@ -27,6 +27,7 @@ class CNSClientManager::ClusterInfo : public CRefCount {
   void InvalidateZEZ(const SWCharString& name, bool persist) EXCLUDES(m_lock);
   void SaveToCache() EXCLUDES(m_lock);
   SWCharString GetClusterName() EXCLUDES(m_lock);
+  bool IsActive(const SWCharString& name) EXCLUDES(m_lock);
 
  protected:
   ~ClusterInfo() override = default;

@@ -33,18 +33,20 @@ class IteratorGuard {
   CosNaming::BindingIterator_var& m_it;
 };
 
-SWCharString WideOrQuestionMark(const char* narrow) {
-  SWCharString wide;
-  if (!wide.copyFrom(narrow ? narrow : "")) wide = SWCharString(u"?");
-  return wide;
-}
-
 // The one-name path {escaped id, kind} of a listed binding.
 NamePath ListedName(const CosNaming::Binding& binding) {
   if (binding.binding_name.length() == 0) return NamePath();
   const CosNaming::NameComponent& first = binding.binding_name[0];
-  return NamePath(EscapedName(WideOrQuestionMark(first.id)), WideOrQuestionMark(first.kind));
+  // Names that are no valid UTF-8 (written by a client in another code
+  // set) read as ISO-8859-1, which loses nothing.
+  return NamePath(EscapedName(DecodeWireName(first.id)), DecodeWireName(first.kind));
 }
+
+// A failure that leaves one binding out of a search: the object or context
+// is gone since it was listed. Any other failure (a server that cannot be
+// reached or does not answer, this one or another) ends the search as a
+// failed one: its result would be incomplete.
+bool Skippable(const Status& failure) { return failure.code() == NS_ERR_OBJECT_NOT_EXIST; }
 
 void AppendResult(ResultList& results, const NamePath& path, bool isContext,
                   CORBA::Object_ptr object) {
@@ -74,8 +76,8 @@ Status CNSClientManager::Search(CosNaming::NamingContext_ptr context, const Name
       try {
         startContext = NarrowContext(start.object, Origin::kThroughRoot);
       } catch (const RemoteFailure& failure) {
-        if (!m_connected) return failure.status;
-        continue;  // a context of another server that does not answer
+        if (!Skippable(failure.status)) return failure.status;
+        continue;
       }
       if (CORBA::is_nil(startContext)) continue;
       const Status walked =
@@ -136,7 +138,7 @@ Status CNSClientManager::FirstPassSearch(CosNaming::NamingContext_ptr context, c
           object = Remote(parentContext.in(), Origin::kThroughRoot,
                           [&] { return parentContext->resolve(binding.binding_name); });
         } catch (const RemoteFailure& failure) {
-          if (!m_connected) return failure.status;
+          if (!Skippable(failure.status)) return failure.status;
           continue;
         } catch (const CORBA::UserException&) {
           continue;  // gone since it was listed
@@ -169,9 +171,8 @@ Status CNSClientManager::SecondPassSearch(CosNaming::NamingContext_ptr context,
 
 // Walks one context of the second pass. `descent` holds the contexts above
 // it on the current descent: a context met again there is a cycle in the
-// naming graph and is not walked a second time. A context that fails
-// without the server being lost (one of another server, or one destroyed
-// meanwhile) is left out; a lost server ends the walk at every level.
+// naming graph and is not walked a second time. A context destroyed
+// meanwhile is left out; any other failure ends the walk at every level.
 void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
                                       const NamePath& basePath, const NamePath& key,
                                       ResultList& results, SIArray<CORBA::Object_ptr>& descent) {
@@ -213,8 +214,8 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
         try {
           object = Remote(context, Origin::kThroughRoot,
                           [&] { return context->resolve(binding.binding_name); });
-        } catch (const RemoteFailure&) {
-          if (!m_connected) throw;
+        } catch (const RemoteFailure& failure) {
+          if (!Skippable(failure.status)) throw;
           continue;
         } catch (const CORBA::UserException&) {
           continue;  // gone since it was listed
@@ -224,8 +225,8 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
           CosNaming::NamingContext_var child;
           try {
             child = NarrowContext(object, Origin::kThroughRoot);
-          } catch (const RemoteFailure&) {
-            if (!m_connected) throw;
+          } catch (const RemoteFailure& failure) {
+            if (!Skippable(failure.status)) throw;
             continue;
           }
           if (CORBA::is_nil(child)) continue;
@@ -240,13 +241,12 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
                   [&] { return iterator->next_n(kBatchSize, batch.out()); }))
         break;
     }
-  } catch (const RemoteFailure&) {
-    if (!m_connected) {
+  } catch (const RemoteFailure& failure) {
+    if (!Skippable(failure.status)) {
       descent.pop_back();
       throw;
     }
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassWalk(): %1 cannot be listed; skipped",
-           basePath.id);
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassWalk(): %1 is gone; skipped", basePath.id);
   }
   descent.pop_back();
 }

@@ -53,7 +53,13 @@ TEST(CheckValidity, LeavesTheCallersErrorRecordAsItWas) {
 TEST(ConnectValidity, ARootThatFailsItsCheckIsNotConnected) {
   nstest::NsServer live;
   nstest::NsServer gone;
-  const std::u16string goneKey = IorKey(gone);
+  // A reference as a server hands it out, with its type: the library
+  // narrows it without asking the server, so the root's check is the first
+  // call to it.
+  CosNaming::NamingContext_var root = gone.Root();
+  CosNaming::NamingContext_var typed = root->new_context();
+  CORBA::String_var typedIor = nstest::TestOrb()->object_to_string(typed);
+  const std::u16string goneKey = U16(typedIor.in());
   gone.Kill();
   struct Case {
     const char* label;
@@ -74,7 +80,10 @@ TEST(ConnectValidity, ARootThatFailsItsCheckIsNotConnected) {
     EXPECT_EQ(c.connect(handle), 0);
     const LastError error = GetLastError(handle);
     EXPECT_EQ(error.code, NS_ERR_NOT_CONNECTED) << error.text;
-    EXPECT_NE(error.text.find("TRANSIENT"), std::string::npos)
+    // TRANSIENT, or COMM_FAILURE where the test's ORB still held a
+    // connection to the killed server.
+    EXPECT_TRUE(error.text.find("TRANSIENT") != std::string::npos ||
+                error.text.find("COMM_FAILURE") != std::string::npos)
         << "the text does not give the CORBA reason: " << error.text;
     NS_TermNameService(&handle);
   }

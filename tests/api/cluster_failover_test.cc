@@ -8,8 +8,8 @@
 // one call.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,16 +38,13 @@ struct ClusterFailover : ::testing::Test {
       if (FactoryKey(*m) == name) return m.get();
     return nullptr;
   }
-  // The member a cluster handle tries first: the first one its cache
-  // entry lists.
-  nstest::NsServer* FirstCachedMember(const std::string& cluster) {
-    const std::string content = ReadFileState(ClusterCachePath()).content;
-    const size_t line = content.find("\n" + cluster + "\t");
-    if (line == std::string::npos) return nullptr;
-    const size_t start = line + cluster.size() + 2;
-    return Member(content.substr(start, content.find_first_of(";\n", start) - start));
-  }
 };
+
+// True when an error text says that a call timed out.
+bool SaysTimedOut(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("timeout") != std::string::npos || text.find("timed out") != std::string::npos;
+}
 
 // Registers `name` at the root, up to `attempts` calls, until one
 // succeeds; the number of calls made, or 0 when none succeeded.
@@ -59,20 +56,27 @@ int RegisterWithin(NSHandle handle, const std::string& name, int attempts) {
   return 0;
 }
 
-TEST_F(ClusterFailover, AFrozenFirstMemberDoesNotKeepANewHandleFromTheLiveOnes) {
+// Each member in turn is frozen, so that whatever order a handle tries
+// the members in, one round has the frozen member first.
+TEST_F(ClusterFailover, AFrozenMemberDoesNotKeepANewHandleFromTheLiveOnes) {
   Start("c3", 3);
-  nstest::NsServer* first = FirstCachedMember("@c3");
-  ASSERT_NE(first, nullptr) << ReadFileState(ClusterCachePath()).content;
-  FreezeUntilStopped(*first);
-
-  Handle handle(u"@c3");
-  EXPECT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
-  nstest::NsServer* reached = Member(ReachedServer(handle));
-  ASSERT_NE(reached, nullptr) << ReachedServer(handle);
-  ASSERT_NE(reached, first);
-  NCKey name = Key("Fresh");
-  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &name, LiveObject()), 1) << GetLastError(handle).text;
-  EXPECT_TRUE(RegisteredAt(*reached, "Fresh"));
+  int n = 0;
+  for (auto& member : members) {
+    nstest::NsServer* frozen = member.get();
+    SCOPED_TRACE("frozen " + FactoryKey(*frozen));
+    FreezeUntilStopped(*frozen);
+    Handle handle(u"@c3");
+    EXPECT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+    const std::string name = "Fresh" + std::to_string(n++);
+    NCKey key = Key(name);
+    EXPECT_EQ(NS_Register(handle, &EmptyKey(), &key, LiveObject()), 1) << GetLastError(handle).text;
+    nstest::NsServer* reached = Member(ReachedServer(handle));
+    frozen->Thaw();
+    ASSERT_NE(reached, nullptr) << ReachedServer(handle);
+    EXPECT_NE(reached, frozen);
+    EXPECT_TRUE(RegisteredAt(*reached, name));
+    ASSERT_TRUE(WaitUntil([&] { return frozen->Answers(); }, milliseconds(10000)));
+  }
 }
 
 // A handle without a background thread, connected to the member that then
@@ -125,7 +129,7 @@ TEST_F(ClusterFailover, ATimedOutCallSaysSoAndTheNextOneReachesTheOtherMember) {
   EXPECT_EQ(NS_Register(handle, &EmptyKey(), &timedOut, LiveObject()), 0);
   const LastError error = GetLastError(handle);
   EXPECT_EQ(error.code, NS_ERR_SYSTEM_EXCEPTION);
-  EXPECT_TRUE(std::regex_search(error.text, std::regex("time[ds]? ?out", std::regex::icase)))
+  EXPECT_TRUE(SaysTimedOut(error.text))
       << "the text does not say that the call timed out: " << error.text;
 
   NCKey next = Key("Next");

@@ -19,7 +19,9 @@
 #endif
 
 #ifdef NSTEST_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header does not come with every
+// compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #else
 #include <malloc.h>
 #endif

@@ -87,10 +87,10 @@ TEST(Probe, ACallersFailedCallWakesTheThread) {
   NCKey context = Key("Wake"), first = Key("First", "svc"), second = Key("Second", "svc");
   ASSERT_EQ(NS_Register(handle, &context, &first, LiveObject()), 1);
   server.Kill();
+  // This call finds the server gone; the thread, woken by it, reconnects
+  // as soon as the server is back and replays the registrations.
+  EXPECT_EQ(NS_Register(handle, &context, &second, LiveObject()), 0);
   server.Start();
-  // This call finds the connection broken and reconnects for itself; the
-  // thread, woken by it, replays the registration made before.
-  NS_Register(handle, &context, &second, LiveObject());
   EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); },
                       milliseconds(10000)));
 }

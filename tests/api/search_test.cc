@@ -204,23 +204,30 @@ TYPED_TEST(Search, EmptyKeysAskForTheRoot) {
   EXPECT_EQ(none.code, NS_OK);
 }
 
-// A listed name that is no valid UTF-8 is matched as "?" and resolved by
-// the components the server listed, so it is found; next to a binding
-// really named "?" both are reported.
-TYPED_TEST(Search, UnconvertibleNamesBecomeQuestionMarks) {
+// A listed name that is no valid UTF-8 (written by a client in ISO-8859-1)
+// reads as ISO-8859-1, which loses nothing, and is resolved by the
+// components the server listed.
+TYPED_TEST(Search, NamesThatAreNoUtf8ReadAsLatin1) {
   CosNaming::NamingContext_var root = this->server.Root();
   CosNaming::NamingContext_var odd = root->bind_new_context(ParseName("Odd"));
   CosNaming::Name bad = ParseName("Odd/x.svc");
   bad[1].id = "\xff\xfe";
   CORBA::Object_var live = LiveObject();
   root->bind(bad, live);
-  const Found found = Find(this->handle, "", "Odd.?", "%");
-  EXPECT_EQ(found.items, (std::vector<std::string>{"Odd.?|svc|o"}));
-
-  CORBA::Object_var other = LiveObject();
-  root->bind(ParseName("Odd/?.svc"), other);
-  EXPECT_EQ(Find(this->handle, "", "Odd.?", "%").items,
-            (std::vector<std::string>{"Odd.?|svc|o", "Odd.?|svc|o"}));
+  NCKey context = Key("");
+  // The name as the library reads it, with any kind.
+  NCKey pattern = Key("", "%");
+  const std::u16string readAs = u"Odd.\u00ff\u00fe";
+  std::copy(readAs.begin(), readAs.end(), pattern.id);
+  Naming_Context_Info* items = nullptr;
+  uint32_t count = 0;
+  ASSERT_EQ(NS_FindNSItems(this->handle, &context, &pattern, &items, &count), 1)
+      << GetLastError(this->handle).text;
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(std::u16string(items[0].id), std::u16string(u"Odd.\u00ff\u00fe"));
+  EXPECT_EQ(std::u16string(items[0].kind), std::u16string(u"svc"));
+  EXPECT_TRUE(items[0].object->_is_equivalent(live));
+  NS_Release(&items);
 }
 
 TEST(SearchArguments, NotConnectedAndNullPointers) {

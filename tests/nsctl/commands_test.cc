@@ -4,10 +4,14 @@
 // context, node-id name), so reading commands do not depend on nsctl's
 // own registration.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "nsclient.h"
 #include "nsctl_runner.h"
 #include "nstest/harness.h"
 
@@ -96,11 +100,18 @@ TEST_P(OnBothServers, FindListAndResolveShowTheSeededTree) {
   ASSERT_EQ(r.json()["matches"].size(), 1u) << r.out;
   EXPECT_EQ(r.json()["matches"][0]["path"], "Services.Printer");
 
-  // Nothing matched: exit 1, an empty result and the error line.
+  // Nothing matched: exit 1, an empty result and a plain line, no error
+  // code; a context that is not there is an error.
   r = Nsctl({"--json", "find", top + ".%.Nothing"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.json()["matches"].empty());
+  EXPECT_FALSE(HasErrorLine(r.err)) << r.err;
+  EXPECT_NE(r.err.find("nsctl: no match for " + top + ".%.Nothing (kind %)\n"), std::string::npos)
+      << r.err;
+  r = Nsctl({"find", "%", "--context", top + ".Missing"});
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;
+  EXPECT_EQ(r.err.find("no match"), std::string::npos) << r.err;
 
   // list: the tree as it is, contexts and objects marked.
   r = Nsctl({"--json", "list", top});
@@ -274,6 +285,26 @@ TEST(NsctlCluster, StatusShowsTheClusterAndItsCachedMembers) {
   EXPECT_EQ(doc["cluster"], cluster);
   EXPECT_EQ(doc["clusterMembers"].size(), 3u) << doc.dump(2);
   EXPECT_EQ(doc["connectionOk"], true);
+}
+
+TEST(NsctlNoServer, SaysHowToNameOne) {
+  // No --server, no NSCLIENT_SERVER and an ORB without a NameService
+  // initial reference (an empty configuration file).
+  char config[] = "/tmp/nsctl-omniorb-cfg.XXXXXX";
+  const int fd = mkstemp(config);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"find", "x.%"}, {"status"}, {"list"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = RunNsctl(args, {{"OMNIORB_CONFIG", config}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(HasErrorLine(r.err)) << r.err;
+    for (const char* hint :
+         {"no name server given", "--server", "NSCLIENT_SERVER", "-ORBInitRef NameService="})
+      EXPECT_NE(r.err.find(hint), std::string::npos) << hint << "\n" << r.err;
+  }
+  unlink(config);
 }
 
 TEST(NsctlUnreachable, FailsWithTheLibraryErrorWithinTheCallTimeout) {

@@ -48,7 +48,8 @@ TEST(NsctlEscapedPaths, ForeignNamesWithADotAreFoundAndResolved) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     if (r.exitCode != 0) continue;
     std::vector<std::string> paths;
-    for (const Json& m : r.json()["matches"]) paths.push_back(m["path"]);
+    const Json document = r.json();  // outlives the loop over its matches
+    for (const Json& m : document["matches"]) paths.push_back(m["path"]);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, c.paths) << r.out;
   }

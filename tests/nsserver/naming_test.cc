@@ -54,8 +54,10 @@ std::string Outcome(const std::function<void()>& op) {
 
 // Every test starts with: context "ctx", object "obj", and object "a/b.k"
 // (whose context "a" the bind created), next to the server's own factory
-// entry below "TEV". Objects are bound to the root's
-// own reference: any reference will do, the server never calls them.
+// entry below "TEV". Objects are bound to an idle object of the test
+// process: any reference will do, the server never calls them. (Not the
+// root: the server forwards its corbaloc key, and omniORB takes a
+// reference it has been forwarded from as another than a fresh copy of it.)
 class NamingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,8 +65,9 @@ class NamingTest : public ::testing::Test {
     root = CosNaming::ExtNamingContext_1_1::_narrow(obj);
     ASSERT_FALSE(CORBA::is_nil(root));
     CosNaming::NamingContext_var ctx = root->bind_new_context(ParseName("ctx"));
-    root->bind(ParseName("obj"), root);
-    root->bind(ParseName("a/b.k"), root);
+    object = nstest::IdleObject();
+    root->bind(ParseName("obj"), object);
+    root->bind(ParseName("a/b.k"), object);
   }
 
   CosNaming::NamingContext_ptr Context(const char* name) {
@@ -88,6 +91,7 @@ class NamingTest : public ::testing::Test {
 
   nstest::NsServer server;
   CosNaming::ExtNamingContext_1_1_var root;
+  CORBA::Object_var object;
 };
 
 struct FailureCase {
@@ -231,9 +235,9 @@ TEST_F(NamingTest, ResolveReturnsTheBoundReferenceAndRebindReplacesIt) {
   CORBA::Object_var found = root->resolve(ParseName("far.away"));
   EXPECT_TRUE(found->_is_equivalent(elsewhere));
 
-  root->rebind(ParseName("far.away"), root);
+  root->rebind(ParseName("far.away"), object);
   found = root->resolve(ParseName("far.away"));
-  EXPECT_TRUE(found->_is_equivalent(root));
+  EXPECT_TRUE(found->_is_equivalent(object));
 }
 
 TEST_F(NamingTest, NamesAreComparedByteForByte) {
@@ -265,7 +269,7 @@ TEST_F(NamingTest, RenameMovesAnObjectAndCreatesTheNewParents) {
   EXPECT_EQ("NotFound(missing_node, b.k)",
             Outcome([&] { CORBA::Object_var o = root->resolve(ParseName("a/b.k")); }));
   CORBA::Object_var moved = root->resolve(ParseName("c/d.kd"));
-  EXPECT_TRUE(moved->_is_equivalent(root));
+  EXPECT_TRUE(moved->_is_equivalent(object));
 }
 
 TEST_F(NamingTest, RenameMovesAContextWithItsContent) {
@@ -274,17 +278,17 @@ TEST_F(NamingTest, RenameMovesAContextWithItsContent) {
   CORBA::Object_var z = root->resolve(ParseName("ctx/z"));
   EXPECT_TRUE(z->_is_equivalent(a));
   CORBA::Object_var b = root->resolve(ParseName("ctx/z/b.k"));
-  EXPECT_TRUE(b->_is_equivalent(root));
+  EXPECT_TRUE(b->_is_equivalent(object));
   EXPECT_EQ((std::set<std::string>{"ctx/", "obj", "TEV/"}), Listing(root));
 }
 
 TEST_F(NamingTest, NewContextIsUsableAndDestroyEndsIt) {
   CosNaming::NamingContext_var fresh = root->new_context();
-  fresh->bind(ParseName("inner"), root);
+  fresh->bind(ParseName("inner"), object);
   // Bound into the graph, it is walked through like any other context.
   root->bind_context(ParseName("linked"), fresh);
   CORBA::Object_var inner = root->resolve(ParseName("linked/inner"));
-  EXPECT_TRUE(inner->_is_equivalent(root));
+  EXPECT_TRUE(inner->_is_equivalent(object));
 
   fresh->unbind(ParseName("inner"));
   fresh->destroy();
@@ -322,7 +326,7 @@ TEST_F(NamingTest, ExtendedListingsCarryTypesReferencesAndTimes) {
     EXPECT_GT(d.timestamp, 0);
     if (name == "obj") {
       ASSERT_EQ(CosNaming::nobject, d.ncOrObj._d());
-      EXPECT_TRUE(d.ncOrObj.obj()->_is_equivalent(root));
+      EXPECT_TRUE(d.ncOrObj.obj()->_is_equivalent(object));
       EXPECT_EQ(CosNaming::nobject, all[i].binding_type);
     } else if (name == "ctx") {
       ASSERT_EQ(CosNaming::ncontext, d.ncOrObj._d());

@@ -70,9 +70,14 @@ class StatsFileTest : public ::testing::Test {
 };
 
 TEST_F(StatsFileTest, CountsRequestsByOperationAndTheExceptionsSent) {
-  Counters before = Baseline();
-  ASSERT_EQ(static_cast<unsigned long long>(m_server.pid()), before["pid"]);
+  // The corbaloc key forwards to the root's full reference: a first call
+  // follows the forward, so that the counted calls below go straight to
+  // the root. The baseline is a line written after that call.
   CosNaming::NamingContext_var root = m_server.Root();
+  EXPECT_FALSE(root->_non_existent());
+  const Counters forwarded = WaitFor(m_path, "_non_existent", 1);
+  Counters before = WaitFor(m_path, "up_ms", forwarded.at("up_ms") + 100);
+  ASSERT_EQ(static_cast<unsigned long long>(m_server.pid()), before["pid"]);
   CosNaming::NamingContext_var made = root->bind_new_context(ParseName("s"));
   for (int i = 0; i < 3; ++i) {
     EXPECT_THROW(CORBA::Object_var(root->resolve(ParseName("missing"))),

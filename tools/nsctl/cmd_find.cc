@@ -30,12 +30,13 @@ int RunFind(Invocation& inv) {
 
   Session session(inv, false);
   Items found;
-  // The library reports "nothing found" as a failure without an error code.
-  if (!NS_FindNSItems(session.handle(), &contextKey, &patternKey, &found.items, &found.count)) {
-    uint32_t code = 0;
-    NS_GetLastError(session.handle(), &code, nullptr, 0);
-    if (code != NS_OK) throw LastErrorOf(session.handle(), "find " + pattern);
-  }
+  // Nothing found is a result of 0 without an error code; an error code
+  // after any result, 1 included, is a failure (a search that broke off
+  // must not pass for a complete one).
+  NS_FindNSItems(session.handle(), &contextKey, &patternKey, &found.items, &found.count);
+  uint32_t code = NS_OK;
+  NS_GetLastError(session.handle(), &code, nullptr, 0);
+  if (code != NS_OK) throw LastErrorOf(session.handle(), "find " + pattern);
 
   Json matches = Json::array();
   Table table;
@@ -67,7 +68,11 @@ int RunFind(Invocation& inv) {
   } else if (found.count > 0) {
     table.Print();
   }
-  if (found.count == 0) throw Failure(NS_ERR_NOT_FOUND, "nothing matched " + pattern);
+  if (found.count == 0) {
+    std::string what = "no match for " + pattern + " (kind " + kind + ")";
+    if (!context.empty()) what += " below " + context;
+    throw Unsuccessful(what);
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "output.h"
 #include "paths.h"
 #include "session.h"
+#include "text.h"
 
 namespace nsctl {
 
@@ -35,8 +36,8 @@ struct Walker {
     Json children = Json::array();
     for (const Entry& e : ListContext(context)) {
       Json child = {{"name", ComponentText(e.name)},
-                    {"id", e.name.id.in()},
-                    {"kind", e.name.kind.in()},
+                    {"id", WireText(e.name.id)},
+                    {"kind", WireText(e.name.kind)},
                     {"type", e.isContext ? "context" : "object"}};
       if (e.isContext && depth < maxDepth) {
         try {

@@ -17,7 +17,9 @@ const std::vector<CommandSpec>& Commands() {
        "PATTERN [--kind K] [--context PATH] [--check] [--ior]",
        "wildcard search: one row per match (path, kind, object or context)",
        "'%' matches any run of characters, dots included; case is ignored.\n"
-       "Exit status 1 when nothing matched.",
+       "Objects registered through the library end in .<pid>.<node id> with an\n"
+       "empty kind: every instance of a service is 'Path.Service%'.\n"
+       "When nothing matched: 'nsctl: no match ...' on stderr, exit status 1.",
        {{"kind", "K", "kind pattern of the last name (default: %)"},
         {"context", "PATH", "search below this context (default: the root)"},
         {"check", nullptr, "also tell whether each object is alive"},

@@ -1,6 +1,7 @@
-// The two ways a command fails: a usage error (exit status 2, short usage
-// on stderr) and a failure with a library error code (exit status 1,
-// "nsctl: error N: text"). CORBA exceptions that nsctl meets in its own
+// The ways a command fails: a usage error (exit status 2, short usage on
+// stderr), a failure with a library error code (exit status 1, "nsctl:
+// error N: text"), and an unsuccessful end that is no error (exit status 1,
+// "nsctl: text": nothing matched, no server named). CORBA exceptions that nsctl meets in its own
 // remote calls are given the codes the library uses for them.
 #ifndef NSCTL_ERRORS_H
 #define NSCTL_ERRORS_H
@@ -36,6 +37,13 @@ class Failure : public std::runtime_error {
 
  private:
   uint32_t m_code;
+};
+
+// An end with exit status 1 where nothing failed: the search matched
+// nothing, or no name server was named. No error code goes with it.
+class Unsuccessful : public std::runtime_error {
+ public:
+  explicit Unsuccessful(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The handle's last error as a Failure; `what` prefixes the library's text.

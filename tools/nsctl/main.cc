@@ -2,7 +2,8 @@
 // main parses the command line, turns on library tracing for --verbose,
 // starts the ORB with the "-ORB..." options, runs the command and maps its
 // outcome to the exit status: 0 success, 1 failure ("nsctl: error N:
-// text" on stderr), 2 usage error (short usage on stderr).
+// text" on stderr) or nothing found ("nsctl: text"), 2 usage error (short
+// usage on stderr).
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     status = inv.command->run(inv);
   } catch (const nsctl::UsageError& e) {
     status = UsageFailure(e);
+  } catch (const nsctl::Unsuccessful& e) {
+    std::fprintf(stderr, "nsctl: %s\n", e.what());
+    status = 1;
   } catch (const nsctl::Failure& e) {
     std::fprintf(stderr, "nsctl: error %u: %s\n", e.code(), e.what());
     status = 1;

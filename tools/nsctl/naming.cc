@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "errors.h"
 #include "paths.h"
+#include "text.h"
 
 namespace nsctl {
 
@@ -21,7 +23,39 @@ bool IsNumber(const char* text) {
   return true;
 }
 
-std::string Text(const char* s) { return s ? s : ""; }
+// The listed binding whose id and kind read as `id` and `kind`.
+std::optional<Entry> FindListed(CosNaming::NamingContext_ptr context, const std::string& id,
+                                const std::string& kind) {
+  for (Entry& e : ListContext(context)) {
+    if (WireText(e.name.id) == id && WireText(e.name.kind) == kind) return std::move(e);
+  }
+  return std::nullopt;
+}
+
+// Walks `names` (no kinds) from `context` through the listings; throws
+// NotFound at the first name that is not bound.
+CORBA::Object_ptr ResolveByListing(CosNaming::NamingContext_ptr context,
+                                   const std::vector<std::string>& names) {
+  CosNaming::NamingContext_var current = CosNaming::NamingContext::_duplicate(context);
+  CORBA::Object_var object;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::optional<Entry> entry = FindListed(current, names[i], "");
+    CosNaming::Name rest;
+    rest.length(static_cast<CORBA::ULong>(names.size() - i));
+    if (!entry)
+      throw CosNaming::NamingContext::NotFound(CosNaming::NamingContext::missing_node, rest);
+    CosNaming::Name name;
+    name.length(1);
+    name[0] = entry->name;
+    object = current->resolve(name);
+    if (i + 1 < names.size()) {
+      current = CosNaming::NamingContext::_narrow(object);
+      if (CORBA::is_nil(current))
+        throw CosNaming::NamingContext::NotFound(CosNaming::NamingContext::not_context, rest);
+    }
+  }
+  return object._retn();
+}
 
 }  // namespace
 
@@ -76,28 +110,30 @@ Resolved ResolvePath(CosNaming::NamingContext_ptr root, const std::string& path,
     return result;
   }
   try {
-    // The binding type comes from the parent's listing: narrowing the
-    // object itself could call a server that is gone.
+    // The parent through its UTF-8 name when the server holds it so, else
+    // name by name through the listings (a name another client wrote in
+    // another code set matches by its text, not by its bytes).
     CosNaming::NamingContext_var parent = CosNaming::NamingContext::_duplicate(root);
     const std::string parentPath = ParentPath(path);
     if (!parentPath.empty()) {
-      CORBA::Object_var object = root->resolve(ToCosName(parentPath, ""));
+      CORBA::Object_var object;
+      try {
+        object = root->resolve(ToCosName(parentPath, ""));
+      } catch (const CosNaming::NamingContext::NotFound&) {
+        object = ResolveByListing(root, SplitPath(parentPath));
+      }
       parent = CosNaming::NamingContext::_narrow(object);
       if (CORBA::is_nil(parent)) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
     }
-    const std::string last = LastName(path);
-    bool found = false;
-    for (const Entry& e : ListContext(parent)) {
-      if (last == Text(e.name.id) && kind == Text(e.name.kind)) {
-        found = true;
-        result.isContext = e.isContext;
-      }
-    }
-    if (!found) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
+    // The binding type comes from the parent's listing: narrowing the
+    // object itself could call a server that is gone. The binding is
+    // resolved by the name the server listed.
+    const std::optional<Entry> entry = FindListed(parent, LastName(path), kind);
+    if (!entry) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
+    result.isContext = entry->isContext;
     CosNaming::Name name;
     name.length(1);
-    name[0].id = CORBA::string_dup(last.c_str());
-    name[0].kind = CORBA::string_dup(kind.c_str());
+    name[0] = entry->name;
     result.object = parent->resolve(name);
   } catch (const CosNaming::NamingContext::NotFound&) {
     throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
@@ -124,7 +160,7 @@ std::vector<Registration> RegisteredObjects(CosNaming::NamingContext_ptr context
       nodeName.length(1);
       nodeName[0] = nodeEntry.name;
       Registration r;
-      r.pid = Text(pidEntry.name.id);
+      r.pid = WireText(pidEntry.name.id);
       r.node = ComponentText(nodeEntry.name);
       r.object = pidContext->resolve(nodeName);
       found.push_back(std::move(r));

@@ -41,20 +41,34 @@ NCKey MakeKey(const std::string& command, const std::string& id, const std::stri
   return key;
 }
 
+namespace {
+
+// A name of a path as it is on the wire: "\." and "\\" lose their escape.
+std::string Unescaped(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 1 < name.size() && (name[i + 1] == '.' || name[i + 1] == '\\')) ++i;
+    out += name[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 CosNaming::Name ToCosName(const std::string& path, const std::string& kind) {
   const std::vector<std::string> names = SplitPath(path);
   CosNaming::Name name;
   name.length(static_cast<CORBA::ULong>(names.size()));
   for (CORBA::ULong i = 0; i < name.length(); ++i) {
-    name[i].id = CORBA::string_dup(names[i].c_str());
+    name[i].id = CORBA::string_dup(Unescaped(names[i]).c_str());
     name[i].kind = CORBA::string_dup(i + 1 == name.length() ? kind.c_str() : "");
   }
   return name;
 }
 
 std::string ComponentText(const CosNaming::NameComponent& component) {
-  std::string text = component.id.in() ? component.id.in() : "";
-  const std::string kind = component.kind.in() ? component.kind.in() : "";
+  std::string text = WireText(component.id);
+  const std::string kind = WireText(component.kind);
   if (!kind.empty()) text += "." + kind;
   return text;
 }

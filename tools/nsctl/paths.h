@@ -27,7 +27,8 @@ NCKey MakeKey(const std::string& command, const std::string& id, const std::stri
 
 // The CosNaming name of a path, `kind` on its last name.
 CosNaming::Name ToCosName(const std::string& path, const std::string& kind);
-// "id" or "id.kind" of one name component, as nameclt writes it.
+// "id" or "id.kind" of one listed name component, as nameclt writes it,
+// in UTF-8 (a name that is not UTF-8 on the wire is read as ISO-8859-1).
 std::string ComponentText(const CosNaming::NameComponent& component);
 
 }  // namespace nsctl

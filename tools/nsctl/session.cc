@@ -28,11 +28,35 @@ bool HasOrbOption(const std::vector<std::string>& orbArgs, const std::string& na
   return false;
 }
 
+// True when the ORB has a NameService initial reference (an -ORBInitRef,
+// -ORBDefaultInitRef or configuration file entry). Builds the reference
+// only; nothing is contacted for a corbaloc or corbaname reference.
+bool HasInitialNameService(CORBA::ORB_ptr orb) {
+  try {
+    CORBA::Object_var ref = orb->resolve_initial_references("NameService");
+    return !CORBA::is_nil(ref);
+  } catch (const CORBA::ORB::InvalidName&) {
+    return false;
+  } catch (const CORBA::NO_RESOURCES& e) {
+    return e.minor() != omni::NO_RESOURCES_InitialRefNotFound;
+  } catch (const CORBA::Exception&) {
+    return true;  // the library reports what is wrong with it
+  }
+}
+
 }  // namespace
 
 CORBA::ORB_ptr InitOrb(const std::vector<std::string>& orbArgs) {
   std::vector<std::string> args = {"nsctl"};
   args.insert(args.end(), orbArgs.begin(), orbArgs.end());
+  // Names are UTF-8 on the wire: the library writes UTF-8 bytes, and a
+  // UTF-8 ORB passes them as they are to a server that speaks UTF-8 (and
+  // converts them for one that does not) instead of taking them for
+  // ISO-8859-1 characters.
+  if (!HasOrbOption(orbArgs, "-ORBnativeCharCodeSet")) {
+    args.push_back("-ORBnativeCharCodeSet");
+    args.push_back("UTF-8");
+  }
   const std::string timeout = std::to_string(CallTimeoutMs());
   for (const char* option : {"-ORBclientCallTimeOutPeriod", "-ORBclientConnectTimeOutPeriod"}) {
     if (HasOrbOption(orbArgs, option)) continue;
@@ -63,6 +87,12 @@ ServerKey ChooseServerKey(const Invocation& inv) {
 }
 
 Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKey(inv)) {
+  if (m_key.key.empty() && !HasInitialNameService(inv.orb)) {
+    throw Unsuccessful(
+        "no name server given: name one with --server KEY (for example --server "
+        "host:port or --server iiop://host:port/NameService), the environment variable "
+        "NSCLIENT_SERVER, or -ORBInitRef NameService=corbaloc:iiop:host:port/NameService");
+  }
   const std::u16string key = ToUtf16(m_key.key);
   const int ok =
       NS_InitNameService(CORBA::ORB::_duplicate(inv.orb), &m_handle, key.c_str(), startThread);

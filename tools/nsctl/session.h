@@ -16,7 +16,8 @@ namespace nsctl {
 
 // Initialises omniORB with the "-ORB..." options of the command line. Every
 // remote call is bounded: unless the options set them, the call and
-// connect timeouts are NSCLIENT_CALL_TIMEOUT_MS (default 10000 ms). Throws
+// connect timeouts are NSCLIENT_CALL_TIMEOUT_MS (default 10000 ms). The
+// native char code set is UTF-8 unless the options set one. Throws
 // UsageError for options omniORB refuses.
 CORBA::ORB_ptr InitOrb(const std::vector<std::string>& orbArgs);
 
@@ -30,7 +31,9 @@ ServerKey ChooseServerKey(const Invocation& inv);
 // A connected handle, terminated when the session ends.
 class Session {
  public:
-  // Connects; throws Failure with the library's error when that fails.
+  // Connects; throws Unsuccessful when no server is named at all (no key
+  // and no NameService initial reference), Failure with the library's
+  // error when connecting fails.
   Session(const Invocation& inv, bool startThread);
   ~Session();
   Session(const Session&) = delete;

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char kRootKey[] = "NameService";
-
 PortableServer::POA_ptr CreatePoa(PortableServer::POA_ptr parent, const char* name, bool persistent,
                                   bool defaultServant) {
   CORBA::PolicyList policies;
@@ -36,6 +34,7 @@ Adapters::Adapters(CORBA::ORB_ptr orb) {
   m_insPoa = PortableServer::POA::_narrow(obj);
   obj = orb->resolve_initial_references("POACurrent");
   m_current = PortableServer::Current::_narrow(obj);
+  m_rootContextPoa = CreatePoa(m_rootPoa, "root", true, false);
   m_contextPoa = CreatePoa(m_rootPoa, "contexts", false, true);
   m_iteratorPoa = CreatePoa(m_rootPoa, "iterators", false, true);
   m_factoryPoa = CreatePoa(m_rootPoa, "factory", true, false);
@@ -43,9 +42,9 @@ Adapters::Adapters(CORBA::ORB_ptr orb) {
 
 void Adapters::ServeContexts(PortableServer::Servant contexts, PortableServer::Servant root) {
   m_contextPoa->set_servant(contexts);
-  PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(kRootKey);
-  m_insPoa->activate_object_with_id(oid, root);
-  m_rootRef = m_insPoa->id_to_reference(oid);
+  PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(kRootContextKey);
+  m_rootContextPoa->activate_object_with_id(oid, root);
+  m_rootRef = m_rootContextPoa->id_to_reference(oid);
 }
 
 void Adapters::ServeIterators(PortableServer::Servant iterators) {
@@ -84,12 +83,15 @@ std::optional<ContextId> Adapters::LocalId(CORBA::Object_ptr ref) {
     return std::nullopt;
   } catch (const PortableServer::POA::WrongAdapter&) {
   }
-  try {
-    PortableServer::ObjectId_var oid = m_insPoa->reference_to_id(ref);
-    CORBA::String_var key = PortableServer::ObjectId_to_string(oid);
-    if (std::string(key.in()) == kRootKey) return kRootContext;
-  } catch (const PortableServer::POA::WrongAdapter&) {
-  } catch (const CORBA::BAD_PARAM&) {
+  // The root by its full reference, or by its corbaloc key.
+  for (PortableServer::POA_ptr poa : {m_rootContextPoa.in(), m_insPoa.in()}) {
+    try {
+      PortableServer::ObjectId_var oid = poa->reference_to_id(ref);
+      CORBA::String_var key = PortableServer::ObjectId_to_string(oid);
+      if (std::string(key.in()) == kRootContextKey) return kRootContext;
+    } catch (const PortableServer::POA::WrongAdapter&) {
+    } catch (const CORBA::BAD_PARAM&) {
+    }
   }
   return std::nullopt;
 }

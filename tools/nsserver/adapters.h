@@ -1,7 +1,8 @@
 // The object adapters of nsserver: a POA whose default servant serves
 // every naming context (object id = context number), one for binding
-// iterators, a persistent one for the factory, and the omniINSPOA entries
-// that give the root context and the factory their short corbaloc keys.
+// iterators, persistent ones for the root context and the factory, and the
+// omniINSPOA entries that give the root context and the factory their
+// short corbaloc keys (served by forwarders to their full references).
 // Context and iterator references are transient: valid while the process
 // lives, so that a reference from an earlier run of a restarted server
 // fails with OBJECT_NOT_EXIST instead of naming some other context. The
@@ -14,13 +15,18 @@
 #include "context_servant.h"
 #include "naming_graph.h"
 
+// Object id of the root context, and its corbaloc key.
+constexpr char kRootContextKey[] = "NameService";
+
 class Adapters : public ContextRefs, public IteratorRefs {
  public:
   explicit Adapters(CORBA::ORB_ptr orb);
 
   PortableServer::Current_ptr Current() { return m_current.in(); }
 
-  // Installs the servants; `root` serves the corbaloc key "NameService".
+  // Installs the servants; `root` serves the root context, whose reference
+  // RefFor(kRootContext) gives. The corbaloc key "NameService" is served
+  // apart (ServeShortKey with a forwarder to that reference).
   void ServeContexts(PortableServer::Servant contexts, PortableServer::Servant root);
   void ServeIterators(PortableServer::Servant iterators);
   // Activates the factory under object id `key`; returns its reference.
@@ -37,6 +43,7 @@ class Adapters : public ContextRefs, public IteratorRefs {
  private:
   PortableServer::POA_var m_rootPoa;
   PortableServer::POA_var m_insPoa;
+  PortableServer::POA_var m_rootContextPoa;
   PortableServer::POA_var m_contextPoa;
   PortableServer::POA_var m_iteratorPoa;
   PortableServer::POA_var m_factoryPoa;

@@ -3,6 +3,7 @@
 #include "context_servant.h"
 
 #include "object_ids.h"
+#include "stringified_name.h"
 
 ContextServant::ContextServant(NamingGraph& graph, ContextRefs& refs, IteratorTable& iterators,
                                IteratorRefs& iteratorRefs, PortableServer::Current_ptr current,
@@ -140,6 +141,45 @@ CosNaming::ExtNamingContext::ExtendedBindingList* ContextServant::list_all() {
 
 CosNaming::ExtNamingContext_1_1::DetailedBindingList* ContextServant::list_detailed() {
   return m_graph.ListDetailed(Current());
+}
+
+char* ContextServant::to_string(const CosNaming::Name& n) {
+  return CORBA::string_dup(NameToString(n).c_str());
+}
+
+CosNaming::Name* ContextServant::to_name(const char* sn) {
+  return new CosNaming::Name(StringToName(sn ? sn : ""));
+}
+
+char* ContextServant::to_url(const char* addr, const char* sn) {
+  return CORBA::string_dup(NameToUrl(addr ? addr : "", sn ? sn : "").c_str());
+}
+
+CORBA::Object_ptr ContextServant::resolve_str(const char* n) {
+  return m_graph.Resolve(Current(), StringToName(n ? n : ""));
+}
+
+CORBA::Boolean ContextServant::_dispatch(omniCallHandle& handle) {
+  // Each skeleton falls back to the standard NamingContext operations.
+  return CosNaming::_impl_NamingContextExt::_dispatch(handle) ||
+         CosNaming::_impl_ExtNamingContext_1_1::_dispatch(handle);
+}
+
+void* ContextServant::_ptrToInterface(const char* repoId) {
+  if (omni::strMatch(repoId, CosNaming::NamingContextExt::_PD_repoId))
+    return static_cast<CosNaming::_impl_NamingContextExt*>(this);
+  if (omni::strMatch(repoId, CosNaming::ExtNamingContext_1_1::_PD_repoId))
+    return static_cast<CosNaming::_impl_ExtNamingContext_1_1*>(this);
+  if (omni::strMatch(repoId, CosNaming::ExtNamingContext::_PD_repoId))
+    return static_cast<CosNaming::_impl_ExtNamingContext*>(this);
+  if (omni::strMatch(repoId, CosNaming::NamingContext::_PD_repoId))
+    return static_cast<CosNaming::_impl_NamingContext*>(this);
+  if (omni::strMatch(repoId, CORBA::Object::_PD_repoId)) return reinterpret_cast<void*>(1);
+  return nullptr;
+}
+
+const char* ContextServant::_mostDerivedRepoId() {
+  return CosNaming::ExtNamingContext_1_1::_PD_repoId;
 }
 
 CORBA::Boolean ContextServant::_non_existent() {

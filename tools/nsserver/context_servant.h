@@ -1,6 +1,8 @@
 // The servant of nsserver's naming contexts. One instance is the default
 // servant of the contexts' POA and finds its context from the object id of
-// the request; another serves the root under the key "NameService".
+// the request; another serves the root. Every context implements both the
+// standard NamingContextExt and the rename extension (ExtNamingContext_1_1),
+// whose repository id its references keep carrying.
 #ifndef NSSERVER_CONTEXT_SERVANT_H
 #define NSSERVER_CONTEXT_SERVANT_H
 
@@ -19,7 +21,8 @@ class IteratorRefs {
   virtual CosNaming::BindingIterator_ptr IteratorRef(uint64_t id) = 0;
 };
 
-class ContextServant : public virtual POA_CosNaming::ExtNamingContext_1_1 {
+class ContextServant : public virtual POA_CosNaming::ExtNamingContext_1_1,
+                       public virtual POA_CosNaming::NamingContextExt {
  public:
   // With `fixed` set the servant always serves that context; otherwise the
   // object id of each request names it.
@@ -45,7 +48,20 @@ class ContextServant : public virtual POA_CosNaming::ExtNamingContext_1_1 {
   CosNaming::ExtNamingContext::ExtendedBindingList* list_all() override;
   CosNaming::ExtNamingContext_1_1::DetailedBindingList* list_detailed() override;
 
+  // NamingContextExt: stringified names, corbaname URLs, resolve_str.
+  char* to_string(const CosNaming::Name& n) override;
+  CosNaming::Name* to_name(const char* sn) override;
+  char* to_url(const char* addr, const char* sn) override;
+  CORBA::Object_ptr resolve_str(const char* n) override;
+
   CORBA::Boolean _non_existent() override;
+
+  // The two skeletons joined: requests of either interface are served,
+  // _is_a is true for both, and references carry the rename extension's
+  // repository id as before.
+  CORBA::Boolean _dispatch(omniCallHandle& handle) override;
+  void* _ptrToInterface(const char* repoId) override;
+  const char* _mostDerivedRepoId() override;
 
  private:
   ContextId Current();

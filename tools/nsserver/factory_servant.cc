@@ -1,4 +1,4 @@
-// Server factory operations and the forwarder of the factory's corbaloc key.
+// Server factory operations.
 #include "factory_servant.h"
 
 #include <ctime>
@@ -134,11 +134,4 @@ ImplServ::TEVSFactory::SeqObjects* FactoryServant::newServicesEx(
   for (CORBA::ULong i = 0; i < texts->length(); ++i) texts[i] = CORBA::string_dup("");
   info = texts._retn();
   return result._retn();
-}
-
-ForwardingServant::ForwardingServant(CORBA::Object_ptr target)
-    : m_target(CORBA::Object::_duplicate(target)) {}
-
-CORBA::Boolean ForwardingServant::_dispatch(omniCallHandle&) {
-  throw omniORB::LOCATION_FORWARD(CORBA::Object::_duplicate(m_target.in()), false);
 }

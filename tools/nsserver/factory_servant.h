@@ -52,17 +52,4 @@ class FactoryServant : public virtual POA_ImplServ::TEVSFactoryEx {
   std::atomic<bool> m_shutdownPending{false};
 };
 
-// Forwards every request, _is_a included, to another object. Serves the
-// factory's short corbaloc key: the client then talks to the factory's
-// full reference, whose code set information lets it send wide strings
-// even when its ORB has no default wide code set.
-class ForwardingServant : public virtual PortableServer::ServantBase {
- public:
-  explicit ForwardingServant(CORBA::Object_ptr target);
-  CORBA::Boolean _dispatch(omniCallHandle& handle) override;
-
- private:
-  CORBA::Object_var m_target;
-};
-
 #endif

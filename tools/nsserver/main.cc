@@ -18,6 +18,7 @@
 #include "context_servant.h"
 #include "factory_servant.h"
 #include "factorymgr.h"
+#include "forwarding_servant.h"
 #include "iterators.h"
 #include "naming_graph.h"
 #include "options.h"
@@ -27,8 +28,10 @@
 
 namespace {
 
-// ORB arguments: our endpoint, the advertised address, short timeouts for
-// the few calls the server makes itself (listener notifications), then
+// ORB arguments: our endpoint, the advertised address, UTF-8 as the native
+// char code set (names are UTF-8 on the wire, so clients that negotiate
+// code sets send and receive them as they are), short timeouts for the
+// few calls the server makes itself (listener notifications), then
 // whatever -ORB options the user gave.
 std::vector<std::string> OrbArguments(const ServerOptions& o) {
   std::string port = std::to_string(o.port);
@@ -38,6 +41,8 @@ std::vector<std::string> OrbArguments(const ServerOptions& o) {
       "giop:tcp:" + o.listen + ":" + port,
       "-ORBendPointPublish",
       "giop:tcp:" + o.host + ":" + port,
+      "-ORBnativeCharCodeSet",
+      "UTF-8",
       "-ORBclientConnectTimeOutPeriod",
       "2000",
       "-ORBclientCallTimeOutPeriod",
@@ -86,11 +91,14 @@ int Serve(const ServerOptions& options) {
     adapters.ServeIterators(iteratorServant.in());
 
     CORBA::Object_var rootRef = adapters.RefFor(kRootContext);
+    PortableServer::Servant_var<ForwardingServant> rootForwarder = new ForwardingServant(rootRef);
+    adapters.ServeShortKey(rootForwarder.in(), kRootContextKey);
     PortableServer::Servant_var<FactoryServant> factory =
         new FactoryServant(rootRef, [](int code) { shutdown_request::Request(code); });
     CORBA::Object_var factoryRef = adapters.ServeFactory(factory.in(), TEV_FactoryObjectKey);
-    PortableServer::Servant_var<ForwardingServant> forwarder = new ForwardingServant(factoryRef);
-    adapters.ServeShortKey(forwarder.in(), TEV_FactoryObjectKey);
+    PortableServer::Servant_var<ForwardingServant> factoryForwarder =
+        new ForwardingServant(factoryRef);
+    adapters.ServeShortKey(factoryForwarder.in(), TEV_FactoryObjectKey);
 
     RegisterFactories(graph, orb, options, factoryRef);
 
