@@ -75,7 +75,7 @@ TEST_F(ClusterFailover, AFrozenMemberDoesNotKeepANewHandleFromTheLiveOnes) {
     ASSERT_NE(reached, nullptr) << ReachedServer(handle);
     EXPECT_NE(reached, frozen);
     EXPECT_TRUE(RegisteredAt(*reached, name));
-    ASSERT_TRUE(WaitUntil([&] { return frozen->Answers(); }, milliseconds(10000)));
+    ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(); }, milliseconds(10000)));
   }
 }
 

@@ -75,8 +75,8 @@ TEST_F(StatsFileTest, CountsRequestsByOperationAndTheExceptionsSent) {
   // the root. The baseline is a line written after that call.
   CosNaming::NamingContext_var root = m_server.Root();
   EXPECT_FALSE(root->_non_existent());
-  const Counters forwarded = WaitFor(m_path, "_non_existent", 1);
-  Counters before = WaitFor(m_path, "up_ms", forwarded.at("up_ms") + 100);
+  const Counters forwarded = WaitForCounter(m_path, "_non_existent", 1);
+  Counters before = WaitForCounter(m_path, "up_ms", forwarded.at("up_ms") + 100);
   ASSERT_EQ(static_cast<unsigned long long>(m_server.pid()), before["pid"]);
   CosNaming::NamingContext_var made = root->bind_new_context(ParseName("s"));
   for (int i = 0; i < 3; ++i) {

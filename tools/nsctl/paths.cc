@@ -41,26 +41,13 @@ NCKey MakeKey(const std::string& command, const std::string& id, const std::stri
   return key;
 }
 
-namespace {
-
-// A name of a path as it is on the wire: "\." and "\\" lose their escape.
-std::string Unescaped(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 1 < name.size() && (name[i + 1] == '.' || name[i + 1] == '\\')) ++i;
-    out += name[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 CosNaming::Name ToCosName(const std::string& path, const std::string& kind) {
   const std::vector<std::string> names = SplitPath(path);
   CosNaming::Name name;
   name.length(static_cast<CORBA::ULong>(names.size()));
   for (CORBA::ULong i = 0; i < name.length(); ++i) {
-    name[i].id = CORBA::string_dup(Unescaped(names[i]).c_str());
+    // On the wire a name is itself: its escapes go.
+    name[i].id = CORBA::string_dup(DottedPath::Unescape(names[i]).c_str());
     name[i].kind = CORBA::string_dup(i + 1 == name.length() ? kind.c_str() : "");
   }
   return name;

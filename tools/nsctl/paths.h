@@ -1,7 +1,7 @@
 // Naming paths on the command line, in the library's dotted-path grammar
 // (platform/dotted_path.h: names separated by ".", "\." and "\\" inside a
-// name) and a kind for the last name only. Names keep their escapes as
-// written, as the library passes them to the name server.
+// name) and a kind for the last name only. On the wire a name is itself,
+// its escapes gone, as the library sends it.
 #ifndef NSCTL_PATHS_H
 #define NSCTL_PATHS_H
 
@@ -25,7 +25,8 @@ std::string LastName(const std::string& path);
 // kind does not fit the record.
 NCKey MakeKey(const std::string& command, const std::string& id, const std::string& kind);
 
-// The CosNaming name of a path, `kind` on its last name.
+// The CosNaming name of a path as it goes on the wire (each name without
+// its escapes), `kind` on its last name.
 CosNaming::Name ToCosName(const std::string& path, const std::string& kind);
 // "id" or "id.kind" of one listed name component, as nameclt writes it,
 // in UTF-8 (a name that is not UTF-8 on the wire is read as ISO-8859-1).

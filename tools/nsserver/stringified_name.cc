@@ -3,8 +3,9 @@
 #include "stringified_name.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <vector>
+
+#include "decimal.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ bool IsIiopAddress(const std::string& address) {
   }
   if (!IsHost(host)) return false;
   if (port.empty()) return true;
-  return IsDigits(port) && port.size() <= 5 && std::atoi(port.c_str()) <= 65535;
+  unsigned value = 0;
+  return port.size() <= 5 && ParseDecimal(port, value) && value <= 65535;
 }
 
 bool IsObjectAddress(const std::string& address) {
