@@ -19,10 +19,6 @@ class JTCSystemCallException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-class JTCInterruptedException : public std::runtime_error {
- public:
-  JTCInterruptedException() : std::runtime_error("interrupted") {}
-};
 
 // A plain mutex, annotated for the thread-safety analysis.
 class CAPABILITY("mutex") Mutex {
