@@ -41,16 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool split = CSISocket::splitNamePort(target, host, port);
     if (split && port != -1) FUZZ_CHECK(port >= 1 && port <= 65535);
     // A host as a person writes it (brackets only around an IPv6 address,
-    // never inside a name) goes back into the same host and port.
-    const bool plainHost =
-        host.find(u'[') == SWCharString::npos && host.find(u']') == SWCharString::npos;
+    // no proxy separator "|") goes back into the same host and port.
+    const bool plainHost = host.str().find_first_of(u"[]|") == std::u16string::npos;
     if (split && port != -1 && plainHost) {
       const SWCharString joined = CSISocket::appendPort(host, port);
       SWCharString host2;
       int port2 = -1;
       FUZZ_CHECK(CSISocket::splitNamePort(joined, host2, port2));
       FUZZ_CHECK(port2 == port);
-      FUZZ_CHECK(host2 == host || host.find(u'|') != SWCharString::npos);
+      FUZZ_CHECK(host2 == host);
     }
   } else {
     const SWCharString uri = ObjectKeyToURI(target);
