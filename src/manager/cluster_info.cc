@@ -57,14 +57,15 @@ void CNSClientManager::ClusterInfo::Update(const SWCharString& clusterName,
   if (clusterName.compareNoCase(m_clusterName) != 0) ResetLocked();
   m_clusterName = clusterName;
   // New members join the order, in the order learnt, in front of the
-  // members that failed.
+  // members that failed. (A loop, not a lambda: the thread-safety analysis
+  // does not follow the lock into a lambda.)
   for (const SWCharStringCI& name : learnt) {
     if (std::any_of(m_order.begin(), m_order.end(),
                     [&](const SWCharStringCI& m) { return m.compareNoCase(name) == 0; }))
       continue;
-    auto firstFailed = std::find_if(m_order.begin(), m_order.end(), [&](const SWCharStringCI& m) {
-      return m_InactiveMembers.count(m) != 0;
-    });
+    auto firstFailed = m_order.begin();
+    while (firstFailed != m_order.end() && m_InactiveMembers.count(*firstFailed) == 0)
+      ++firstFailed;
     m_order.insert(firstFailed, name);
   }
   MemberSet difference;

@@ -148,6 +148,16 @@ TEST(JTCThread, ExceptionInRunDoesNotEscape) {
   EXPECT_FALSE(t->isAlive());
 }
 
+// Takes `mutex` by `deadline` and gives it up again; true when it was
+// taken. The analysis of lock annotations cannot follow a lock that one
+// thread holds while another waits for it, so it leaves this out.
+bool TakenBy(TimedMutex& mutex,
+             std::chrono::steady_clock::time_point deadline) NO_THREAD_SAFETY_ANALYSIS {
+  const bool taken = mutex.try_lock_until(deadline);
+  if (taken) mutex.unlock();
+  return taken;
+}
+
 // The handle's lock: a waiter gives up at its deadline while another
 // thread holds it, and takes it once it is given up.
 TEST(Locks, TimedMutexWaitsUntilItsDeadline) {
@@ -156,8 +166,7 @@ TEST(Locks, TimedMutexWaitsUntilItsDeadline) {
   const auto start = std::chrono::steady_clock::now();
   bool taken = true;
   std::thread late([&] {
-    taken = mutex.try_lock_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
-    if (taken) mutex.unlock();
+    taken = TakenBy(mutex, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
   });
   late.join();
   EXPECT_FALSE(taken);
@@ -166,8 +175,7 @@ TEST(Locks, TimedMutexWaitsUntilItsDeadline) {
   std::atomic<bool> waiting{false};
   std::thread patient([&] {
     waiting = true;
-    taken = mutex.try_lock_until(std::chrono::steady_clock::now() + std::chrono::seconds(30));
-    if (taken) mutex.unlock();
+    taken = TakenBy(mutex, std::chrono::steady_clock::now() + std::chrono::seconds(30));
   });
   while (!waiting) std::this_thread::yield();
   mutex.unlock();
