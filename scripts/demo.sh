@@ -101,7 +101,9 @@ echo "demo: running $demo"
 # nsctl: publish from the shell, survive a server restart and a failover.
 nsctl="$build_dir/bin/nsctl"
 export NSCLIENT_CLUSTER_CACHE="$work/clusters"  # never the user's cache
-export NSCLIENT_CHECK_INTERVAL_MS=500            # background check twice a second
+# The library's default settings: the background thread probes one
+# registration every second and restores everything as soon as a probe
+# misses.
 failures=0
 step() { echo; echo "demo: $*"; }
 run() { echo "  \$ nsctl $*"; "$nsctl" "$@" 2>&1 | sed 's/^/    /'; return "${PIPESTATUS[0]}"; }
@@ -111,7 +113,7 @@ wait_until() {
   shift
   while ! "$@" >/dev/null 2>&1; do
     if [ $((SECONDS - start)) -ge "$limit" ]; then return 1; fi
-    sleep 0.2
+    sleep 0.1
   done
 }
 # found NAME [nsctl options]: the object published as Demo.Live.NAME is bound
@@ -148,10 +150,10 @@ kill_nsserver "$server_pid"
 start_nsserver "$port"
 server_pid=$started_pid
 run list Demo.Live || true
-began=$SECONDS
+began_ms=$(date +%s%3N)
 if wait_until 15 found Scanner; then
   wait_until 5 found Printer || true
-  step "the names came back by themselves after $((SECONDS - began)) s"
+  step "the names came back by themselves after $(($(date +%s%3N) - began_ms)) ms"
 else
   step "the names did not come back within 15 s"
   failures=$((failures + 1))

@@ -12,9 +12,14 @@
 #include "socket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A key reaches the library as a terminated UTF-16 text: it ends at the
+  // first zero unit.
   std::u16string key;
-  for (size_t i = 0; i + 1 < size; i += 2)
-    key += static_cast<char16_t>(data[i] | static_cast<char16_t>(data[i + 1]) << 8);
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const char16_t unit = static_cast<char16_t>(data[i] | static_cast<char16_t>(data[i + 1]) << 8);
+    if (unit == 0) break;
+    key += unit;
+  }
   const SWCharString text(key);
 
   SWCharStringCI proxy, target;
@@ -41,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool split = CSISocket::splitNamePort(target, host, port);
     if (split && port != -1) FUZZ_CHECK(port >= 1 && port <= 65535);
     // A host as a person writes it (brackets only around an IPv6 address,
-    // no proxy separator "|") goes back into the same host and port.
-    const bool plainHost = host.str().find_first_of(u"[]|") == std::u16string::npos;
+    // never inside a name, and no proxy part) goes back into the same host
+    // and port.
+    const bool plainHost = host.find(u'[') == SWCharString::npos &&
+                           host.find(u']') == SWCharString::npos &&
+                           host.find(u'|') == SWCharString::npos;
     if (split && port != -1 && plainHost) {
       const SWCharString joined = CSISocket::appendPort(host, port);
       SWCharString host2;
