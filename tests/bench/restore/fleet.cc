@@ -50,14 +50,14 @@ Fleet::~Fleet() {
   std::filesystem::remove_all(m_dir, ignored);
 }
 
-void Fleet::Add(const std::string& context, const ClientSpec& spec) {
+void Fleet::Add(const std::string& context, const ClientSetup& setup) {
   auto client = std::make_unique<Client>();
   client->names.context = context;
-  client->names.count = spec.regs;
+  client->names.count = setup.regs;
   client->logPath = m_dir + "/client-" + std::to_string(m_clients.size()) + ".log";
-  client->process.Spawn({m_self, "client", "--key", spec.key, "--context", context, "--regs",
-                         std::to_string(spec.regs), "--threads", std::to_string(spec.threads),
-                         "--call-ms", std::to_string(spec.callMs), "--log", client->logPath},
+  client->process.Spawn({m_self, "client", "--key", setup.key, "--context", context, "--regs",
+                         std::to_string(setup.regs), "--threads", std::to_string(setup.threads),
+                         "--call-ms", std::to_string(setup.callMs), "--log", client->logPath},
                         true, m_dir + "/client-" + std::to_string(m_clients.size()) + ".err");
   m_clients.push_back(std::move(client));
 }

@@ -15,7 +15,7 @@
 
 namespace nsrestore {
 
-struct ClientSpec {
+struct ClientSetup {
   std::string key;
   int regs = 0;
   int threads = 0;
@@ -30,7 +30,7 @@ class Fleet {
   Fleet& operator=(const Fleet&) = delete;
 
   // Starts one client registering in context `context`; does not wait.
-  void Add(const std::string& context, const ClientSpec& spec);
+  void Add(const std::string& context, const ClientSetup& setup);
   // Waits until every client announced itself, in order; throws
   // std::runtime_error when one exits or the deadline passes.
   void WaitReady(double timeoutMs);
