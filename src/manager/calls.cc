@@ -121,11 +121,11 @@ Status CNSClientManager::CallFind(const NamePath& context, const NamePath& patte
 
 Status CNSClientManager::CallReregisterAll() {
   CallBudget budget(m_settings.callTimeoutMs);
-  Status status = ReregisterAll();
+  Status status = ReregisterAll(false);
   if (!status.ok() && Enter()) {
     const bool again = RetryAfter(status);
     m_mutex.unlock();
-    if (again) status = ReregisterAll();
+    if (again) status = ReregisterAll(false);
   }
   return status;
 }

@@ -1,31 +1,18 @@
-// ChildIndex: finds a node's child by its name ignoring case without
+// ChildIndex: finds a node's child by the exact key of its name without
 // keeping a copy of any name. It is an open-addressing hash table (linear
-// probing) whose slots hold a child's folded-name hash and its position in
-// the node's child list; the names themselves are compared in the list.
-// Children are only ever added, never removed.
+// probing, backward-shift deletion) whose slots hold a child's key hash and
+// its position in the node's child list; the names themselves are compared
+// in the list.
 #ifndef NSCLIENT_MANAGER_CHILD_INDEX_H
 #define NSCLIENT_MANAGER_CHILD_INDEX_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
-#include "namepath.h"
-
-// One name component as a pair of character ranges; no copy is made.
-struct ComponentView {
-  const char16_t* id;
-  size_t idLength;
-  const char16_t* kind;
-  size_t kindLength;
-};
-
-// A hash of the case-folded id and kind: components that are equal
-// ignoring case (FoldCase per unit) have the same hash.
-uint32_t FoldedHash(const ComponentView& c);
-uint32_t FoldedHash(const NamePath& name);
-// True when `c` and `name` are equal ignoring case, as KeysEqualNoCase.
-bool EqualNoCase(const ComponentView& c, const NamePath& name);
+// FNV-1a of a child's key (its exact wire id and kind).
+uint32_t KeyHash(std::string_view key);
 
 class ChildIndex {
  public:
@@ -46,13 +33,22 @@ class ChildIndex {
       }
     }
   }
-  // Records the child at `position` (its count of entries is `position`
-  // before the call) with `hash`; may throw std::bad_alloc, leaving the
-  // index as it was.
-  void Add(uint32_t hash, size_t position);
+  // Records the child at `position` with `hash`; `entries` is the number of
+  // children once it is added. May throw std::bad_alloc, leaving the index
+  // as it was.
+  void Add(uint32_t hash, size_t position, size_t entries);
+  // Forgets the child at `position` (recorded with `hash`).
+  void Remove(uint32_t hash, size_t position);
+  // The child recorded with `hash` at `from` is now at `to`.
+  void Move(uint32_t hash, size_t from, size_t to);
+  // Drops the table.
+  void Clear();
+  // Slots in the table (0 when not built).
+  size_t Capacity() const { return m_slots == nullptr ? 0 : static_cast<size_t>(m_mask) + 1; }
 
  private:
   void Grow(size_t entries);
+  size_t SlotOf(uint32_t hash, size_t position) const;
 
   std::unique_ptr<uint64_t[]> m_slots;  // 0: empty; else hash << 32 | position + 1
   uint32_t m_mask = 0;                  // capacity - 1; the capacity is a power of two

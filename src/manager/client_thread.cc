@@ -46,8 +46,8 @@ bool CNSClientManager::CNSClientThread::OnStoppingThread(const CNSClientManager*
 }
 
 std::chrono::milliseconds CNSClientManager::CNSClientThread::NextBackoff() {
-  const double cap = m_settings.probeIntervalMs != 0 ? m_settings.probeIntervalMs
-                                                     : m_settings.checkIntervalMs;
+  const double cap =
+      m_settings.probeIntervalMs != 0 ? m_settings.probeIntervalMs : m_settings.checkIntervalMs;
   m_backoffMs = m_backoffMs == 0 ? kFirstBackoffMs : m_backoffMs * kBackoffFactor;
   m_backoffMs = std::min(m_backoffMs, std::max(cap, kFirstBackoffMs));
   std::uniform_real_distribution<double> jitter(1 - kJitter, 1 + kJitter);
@@ -61,8 +61,7 @@ std::chrono::milliseconds CNSClientManager::CNSClientThread::ReplayDelay() {
   return std::chrono::milliseconds(delay(m_random));
 }
 
-bool CNSClientManager::CNSClientThread::SleepFor(std::chrono::milliseconds delay,
-                                                 bool* awakened) {
+bool CNSClientManager::CNSClientThread::SleepFor(std::chrono::milliseconds delay, bool* awakened) {
   return sleep_with_stop_alarm(static_cast<long>(std::max<long long>(delay.count(), 0)), awakened);
 }
 
@@ -78,16 +77,26 @@ bool CNSClientManager::CNSClientThread::Cycle(bool recovering) {
     if (reconnected && SleepFor(ReplayDelay())) return true;
   }
   if (isStopped()) return true;
+  // A registration missing from the server: everything is made again.
+  // Otherwise only what is still pending (made or withdrawn during an
+  // outage, or left open by a call that got no answer).
   const Status check = m_manager->CheckAllObjects();
-  if (check.ok() || check.stopped()) return true;
-  STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): a registration is missing; reregister all.");
-  const Status replay = m_manager->ReregisterAll();
-  STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): reregister all %1",
-         replay.ok() ? "succeeded." : "failed.");
-  // A replay that failed on a connected server is tried again at the next
-  // check, like any other failed check; only a lost server is retried
-  // after the backoff delay.
-  return replay.ok() || replay.stopped() || m_manager->Connected();
+  if (check.stopped()) return true;
+  Status replay;
+  if (!check.ok()) {
+    STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): a registration is missing; reregister all.");
+    replay = m_manager->ReregisterAll(false);
+    STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): reregister all %1",
+           replay.ok() ? "succeeded." : "failed.");
+  } else if (m_manager->PendingEntries() != 0) {
+    replay = m_manager->ReregisterAll(true);
+    STRACE(1, NSCLIENT_SRC, "CNSClientThread::Cycle(): pending names %1",
+           replay.ok() ? "made." : "not made yet.");
+  }
+  if (replay.stopped()) return true;
+  // Entries still pending are tried again after the backoff delay; a
+  // refused one is forgotten by the replay, so nothing repeats forever.
+  return replay.ok() || (m_manager->Connected() && m_manager->PendingEntries() == 0);
 }
 
 void CNSClientManager::CNSClientThread::run() {

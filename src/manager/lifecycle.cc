@@ -14,7 +14,7 @@ CNSClientManager::CNSClientManager(CORBA::ORB_ptr orb, bool startThread)
       m_startThread(startThread),
       m_keyType(NSKEY_DEFAULT),
       m_pClusterInfo(nullptr),
-      m_namesObjTree(new NameObjNode(NamePath(), CORBA::Object::_nil(), false)),
+      m_namesObjTree(new NamesTree()),
       m_settings(ClientSettings::FromEnvironment()),
       m_serial(NewManagerSerial()) {
   m_pClusterInfo = new ClusterInfo(&m_clusterCache);

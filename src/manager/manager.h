@@ -187,17 +187,16 @@ class CNSClientManager : public CRefCount {
   Status QueryClusterServers(SWCharString& clusterName, bool& found) REQUIRES(m_mutex);
 
   // --- register and reregister (register.cc) ---
+  using Binding = NameObjNode::Binding;
   Status Register(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
                   bool isNewContext) REQUIRES(m_mutex);
   Status Reregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
                     bool isContext) REQUIRES(m_mutex);
-  template <typename RemoteStep>
-  Status Publish(const char* function, const NamePath& context, const NamePath& name,
-                 CORBA::Object_ptr treeObject, bool isContext, RemoteStep&& remote)
-      REQUIRES(m_mutex);
 
   // --- unregister, rename, resolve (naming_ops.cc) ---
   Status Unregister(const NamePath& context, const NamePath& name) REQUIRES(m_mutex);
+  // Unbinds the wire name `name` and records the withdrawal.
+  Status UnregisterName(const CosNaming::Name& name) REQUIRES(m_mutex);
   Status Rename(const NamePath& context, const NamePath& oldName, const NamePath& newName)
       REQUIRES(m_mutex);
   // Resolves `key` below the root (the empty key: the root itself).
@@ -211,9 +210,21 @@ class CNSClientManager : public CRefCount {
   void CreateMissingContexts(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
                              const CosNaming::Name& rest) REQUIRES(m_mutex);
 
-  // --- names-object tree (tree_update.cc) ---
-  void UpdateNamesObjectTree(const NamePath& fullPath, CORBA::Object_ptr object, bool isContext,
-                             bool unregister) REQUIRES(m_mutex);
+  // --- one entry on the server, and its outcome in the tree
+  // (tree_update.cc) ---
+  // Binds `name` (a wire name without the object suffix) as `binding`:
+  // `replace` rebinds, and takes a context that is there already as made.
+  Status MakeEntry(const char* function, const CosNaming::Name& name, Binding binding,
+                   CORBA::Object_ptr object, bool replace) REQUIRES(m_mutex);
+  Status RemoveEntry(const char* function, const CosNaming::Name& name) REQUIRES(m_mutex);
+  // Records what `status` says the server now holds (names_tree.h).
+  void RecordRegistration(const CosNaming::Name& name, Binding binding, CORBA::Object_ptr object,
+                          const Status& status) REQUIRES(m_mutex);
+  void RecordWithdrawal(const CosNaming::Name& name, const Status& status) REQUIRES(m_mutex);
+  bool Recording() const REQUIRES(m_mutex);
+  static unsigned long ProcessId();
+  // A wire name as a dotted path, for trace lines.
+  static SWCharString DisplayName(const CosNaming::Name& name);
 
   // --- search (search.cc) ---
   // Results are kept only when the search succeeds.
@@ -224,43 +235,45 @@ class CNSClientManager : public CRefCount {
   Status SecondPassSearch(CosNaming::NamingContext_ptr context, const NamePath& basePath,
                           const NamePath& key, ResultList& results) REQUIRES(m_mutex);
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
-                      const NamePath& key, ResultList& results,
-                      SIArray<CORBA::Object_ptr>& descent) REQUIRES(m_mutex);
+                      const NamePath& key, ResultList& results, SIArray<CORBA::Object_ptr>& descent)
+      REQUIRES(m_mutex);
 
   // --- tree walks of the background thread and the bulk calls
   // (tree_walk.cc) ---
-  enum class Step { kNext, kDescend, kFail };
   struct NodeOutcome {
-    Step step = Step::kNext;
+    bool failed = false;
     Status status;
     // A caller's object to probe once the lock is given up.
     CORBA::Object_var probe;
   };
-  using NodeVisit = NodeOutcome (CNSClientManager::*)(NameObjNode* node, const NamePath& path);
-  // Walks the tree depth-first; `visit` runs for each node under the
-  // handle's lock, which is taken for one node at a time. With
-  // `stopAtFailure` the walk ends at the first failed node.
-  Status WalkTree(NodeVisit visit, bool stopAtFailure) EXCLUDES(m_mutex);
-  Status WalkSubtree(NameObjNode* node, const NamePath& parentPath, NodeVisit visit,
-                     bool stopAtFailure) EXCLUDES(m_mutex);
-  NodeOutcome CheckNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
-  NodeOutcome ReplayNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
-  NodeOutcome UnregisterNode(NameObjNode* node, const NamePath& path) REQUIRES(m_mutex);
+  using EntryVisit = NodeOutcome (CNSClientManager::*)(NamesEntry& entry);
+  // Runs `visit` for each entry of a snapshot of the tree (only the pending
+  // ones with `pendingOnly`), taking the handle's lock for one entry at a
+  // time. With `stopAtFailure` the walk ends at the first failed entry.
+  Status WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure) EXCLUDES(m_mutex);
+  // Reads the entry's current state from the tree; false when it is gone.
+  bool Refresh(NamesEntry& entry) REQUIRES(m_mutex);
+  NodeOutcome CheckEntry(NamesEntry& entry) REQUIRES(m_mutex);
+  NodeOutcome ReplayEntry(NamesEntry& entry) REQUIRES(m_mutex);
+  NodeOutcome UnregisterEntry(NamesEntry& entry) REQUIRES(m_mutex);
   // Takes the handle's lock for one step of a walk, waiting at most one
   // call timeout.
   bool LockStep() TRY_ACQUIRE(true, m_mutex);
   static Status LockTimeout(uint32_t callTimeoutMs);
-  // The background thread's object check, the bulk replay and the bulk
+  // The background thread's object check of the registrations in place,
+  // the replay (of every entry, or of the pending ones) and the bulk
   // unregistration.
   Status CheckAllObjects() EXCLUDES(m_mutex);
-  Status ReregisterAll() EXCLUDES(m_mutex);
+  Status ReregisterAll(bool pendingOnly) EXCLUDES(m_mutex);
   Status UnregisterAll() EXCLUDES(m_mutex);
+  size_t PendingEntries() EXCLUDES(m_mutex);
 
   // --- steps of the background thread (thread_steps.cc); each takes the
   // handle's lock once ---
   enum class ProbeResult { kNothingToProbe, kFound, kMissing, kLost };
   // Resolves one registered binding, chosen by `rotation` so that
-  // successive values go round the registrations: one remote call.
+  // successive values go round the registrations: one remote call. Pending
+  // entries count as missing without a call.
   ProbeResult Probe(uint64_t rotation) EXCLUDES(m_mutex);
   // Checks the connection and reconnects when it is lost; true when
   // connected afterwards. `reconnected` tells whether it had to.
@@ -288,9 +301,7 @@ class CNSClientManager : public CRefCount {
   ClusterInfo* m_pClusterInfo;
   SIMap<SWCharStringCI, ImplServ::TEVSFactory_var> m_factories GUARDED_BY(m_mutex);
   // Null after Term: a handle used after Term records nothing for replay.
-  NameObjNode* m_namesObjTree GUARDED_BY(m_mutex);
-  // Unbinds that broke off (full paths): NS_UnregisterAll sends them again.
-  std::vector<NamePath> m_pendingUnbinds GUARDED_BY(m_mutex);
+  NamesTree* m_namesObjTree GUARDED_BY(m_mutex);
   // The timeout last set on m_rootContext (0: none yet).
   uint32_t m_rootTimeoutMs GUARDED_BY(m_mutex) = 0;
   CAPSClusterCacheManager m_clusterCache;

@@ -1,69 +1,28 @@
-// The names-object tree: every path a handle registered, reregistered,
-// unregistered or renamed, one node per name, kept for replay after a
-// name-server restart. Nodes are only marked, never removed, until the
-// whole tree goes with the manager.
+// The names-object tree: nodes keyed by their exact wire names, their
+// states and the transitions of names_tree.h, the counts the probe picks a
+// registration by, and the removal of nodes that hold nothing any more.
 #include "names_tree.h"
 
-#include <string>
-
-#include "dotted_path.h"
+#include <utility>
 
 namespace {
 
 // Children a lookup scans before the node builds its index.
 constexpr size_t kScanLimit = 8;
 
-// Walks a path name by name without copying it. The names and their kinds
-// are those of GetComponent(remaining, 0), the path left after each step
-// those of GetRemainder(remaining, 1): a name ends where the dotted-path
-// grammar ends it (dotted_path.h), only the path's last name carries its
-// kind, an empty remaining id is one empty name without kind, and the walk
-// ends when what remains is empty (so "a." without kind is the single name
-// "a").
-class PathCursor {
- public:
-  explicit PathCursor(const NamePath& path)
-      : m_id(path.id.str()), m_kind(path.kind.str()), m_empty(path.isEmpty()) {
-    Locate();
-  }
-
-  // True when the path (before any step) is empty.
-  bool PathIsEmpty() const { return m_empty; }
-  ComponentView Current() const {
-    // An empty remaining id is one empty name, which has no kind.
-    const bool lastName = m_end == m_id.size() && m_start < m_id.size();
-    return ComponentView{m_id.data() + m_start, m_end - m_start, m_kind.data(),
-                         lastName ? m_kind.size() : 0};
-  }
-  // True when nothing remains after the current name.
-  bool AtLast() const {
-    if (m_start == m_id.size() || m_end == m_id.size()) return true;
-    return m_end + 1 == m_id.size() && m_kind.empty();
-  }
-  void Next() {
-    m_start = m_end + 1;
-    Locate();
-  }
-
- private:
-  void Locate() { m_end = DottedPath::EndOfName(m_id, m_start); }
-
-  const std::u16string& m_id;
-  const std::u16string& m_kind;
-  const bool m_empty;
-  size_t m_start = 0;
-  size_t m_end = 0;
-};
-
-void Mark(NameObjNode* node, bool replay) {
-  node->m_unregistered = true;
-  node->m_replay = replay;
-}
-
 }  // namespace
 
-NameObjNode::NameObjNode(const NamePath& component, CORBA::Object_ptr object, bool replay)
-    : m_replay(replay), m_name(component), m_object(CORBA::Object::_duplicate(object)) {}
+std::string ComponentKey(const CosNaming::NameComponent& component) {
+  std::string key(component.id.in());
+  key.push_back('\0');
+  key += component.kind.in();
+  return key;
+}
+
+// --- NameObjNode ---
+
+NameObjNode::NameObjNode(std::string key, NameObjNode* parent)
+    : m_key(std::move(key)), m_object(CORBA::Object::_nil()), m_parent(parent) {}
 
 NameObjNode::~NameObjNode() {
   // Frees the subtree with an explicit stack so that a deep tree cannot
@@ -81,39 +40,39 @@ NameObjNode::~NameObjNode() {
   CORBA::release(m_object);
 }
 
-void NameObjNode::SetObject(CORBA::Object_ptr object, bool replay) {
-  CORBA::Object_ptr copy = CORBA::Object::_duplicate(object);
-  CORBA::release(m_object);
-  m_object = copy;
-  m_replay = replay;
+std::string_view NameObjNode::id() const {
+  const std::string_view key(m_key);
+  return key.substr(0, key.find('\0'));
 }
 
-NameObjNode* NameObjNode::FindChild(const ComponentView& component) const {
+std::string_view NameObjNode::kind() const {
+  const std::string_view key(m_key);
+  const size_t zero = key.find('\0');
+  return zero == std::string_view::npos ? std::string_view() : key.substr(zero + 1);
+}
+
+NameObjNode* NameObjNode::FindChild(std::string_view key) const {
   if (!m_index.IsBuilt()) {
     for (NameObjNode* child : m_children)
-      if (EqualNoCase(component, child->m_name)) return child;
+      if (child->m_key == key) return child;
     return nullptr;
   }
-  const size_t position = m_index.Find(FoldedHash(component), [&](size_t p) {
-    return EqualNoCase(component, m_children[p]->m_name);
-  });
+  const size_t position =
+      m_index.Find(KeyHash(key), [&](size_t p) { return m_children[p]->m_key == key; });
   return position == ChildIndex::npos ? nullptr : m_children[position];
 }
 
-NameObjNode* NameObjNode::AppendChild(const ComponentView& component, CORBA::Object_ptr object,
-                                      bool replay) {
-  const NamePath name(SWCharString(component.id, component.idLength),
-                      SWCharString(component.kind, component.kindLength));
-  auto child = std::make_unique<NameObjNode>(name, object, replay);
+NameObjNode* NameObjNode::AddChild(std::string key) {
+  auto child = std::make_unique<NameObjNode>(std::move(key), this);
   const size_t position = m_children.size();
   m_children.push_back(child.get());
   try {
     if (m_index.IsBuilt()) {
-      m_index.Add(FoldedHash(component), position);
+      m_index.Add(KeyHash(child->m_key), position, m_children.size());
     } else if (m_children.size() > kScanLimit) {
       ChildIndex built;
       for (size_t p = 0; p < m_children.size(); ++p)
-        built.Add(FoldedHash(m_children[p]->m_name), p);
+        built.Add(KeyHash(m_children[p]->m_key), p, p + 1);
       m_index = std::move(built);
     }
   } catch (...) {
@@ -124,64 +83,267 @@ NameObjNode* NameObjNode::AppendChild(const ComponentView& component, CORBA::Obj
   return child.release();
 }
 
-NameObjNode* NameObjNode::InsertPath(NameObjNode* node, const NamePath& path,
-                                     CORBA::Object_ptr object, bool replay) {
-  for (PathCursor cursor(path); node != nullptr; cursor.Next()) {
-    const ComponentView name = cursor.Current();
-    const bool last = cursor.AtLast();
-    NameObjNode* child = node->FindChild(name);
-    if (child != nullptr) {
-      // An existing node keeps the letter case of the registration that
-      // created it; only its state and, at the end, its object change.
-      child->m_unregistered = false;
-      child->m_replay = replay;
-      if (last) child->SetObject(object, replay);
+size_t NameObjNode::PositionOf(const NameObjNode* child) const {
+  if (m_index.IsBuilt()) {
+    return m_index.Find(KeyHash(child->m_key), [&](size_t p) { return m_children[p] == child; });
+  }
+  for (size_t p = 0; p < m_children.size(); ++p)
+    if (m_children[p] == child) return p;
+  return ChildIndex::npos;
+}
+
+NameObjNode* NameObjNode::RemoveChild(size_t position) {
+  NameObjNode* child = m_children[position];
+  const size_t last = m_children.size() - 1;
+  if (m_index.IsBuilt()) {
+    m_index.Remove(KeyHash(child->m_key), position);
+    if (position != last) m_index.Move(KeyHash(m_children[last]->m_key), last, position);
+  }
+  // The last child takes the free place: no child list is shifted.
+  m_children[position] = m_children[last];
+  m_children.pop_back();
+  // A list that shrank far below its index (or its capacity) gives the
+  // memory back, so that churn below one node does not keep it.
+  if (m_index.IsBuilt() && m_children.size() * 8 < m_index.Capacity()) {
+    m_index.Clear();
+    if (m_children.size() > kScanLimit) {
+      for (size_t p = 0; p < m_children.size(); ++p)
+        m_index.Add(KeyHash(m_children[p]->m_key), p, p + 1);
+    }
+  }
+  if (m_children.capacity() > 16 && m_children.size() * 4 < m_children.capacity())
+    m_children.shrink_to_fit();
+  child->m_parent = nullptr;
+  return child;
+}
+
+// --- NamesTree ---
+
+NamesTree::NamesTree() : m_root(std::string(1, '\0'), nullptr) {}
+
+NamesTree::~NamesTree() = default;
+
+NameObjNode* NamesTree::Locate(const CosNaming::Name& name) const {
+  if (name.length() == 0) return nullptr;
+  const NameObjNode* node = &m_root;
+  std::string key;
+  for (CORBA::ULong i = 0; i < name.length() && node != nullptr; ++i) {
+    key = ComponentKey(name[i]);
+    node = node->FindChild(key);
+  }
+  return const_cast<NameObjNode*>(node);
+}
+
+const NameObjNode* NamesTree::Find(const CosNaming::Name& name) const { return Locate(name); }
+
+NameObjNode* NamesTree::Make(const CosNaming::Name& name) {
+  NameObjNode* node = &m_root;
+  for (CORBA::ULong i = 0; i < name.length(); ++i) {
+    std::string key = ComponentKey(name[i]);
+    NameObjNode* child = node->FindChild(key);
+    if (child == nullptr) {
+      child = node->AddChild(std::move(key));
+      ++m_nodes;
+    }
+    node = child;
+  }
+  return node;
+}
+
+void NamesTree::SetState(NameObjNode* node, NameObjNode::State state) {
+  const bool wasRegistration = node->IsRegistration();
+  const bool wasPending = node->IsPending();
+  node->m_state = state;
+  if (node->IsPending() != wasPending) m_pending += node->IsPending() ? 1 : -1;
+  if (node->IsRegistration() != wasRegistration) {
+    for (NameObjNode* n = node; n != nullptr; n = n->m_parent)
+      n->m_registrations += node->IsRegistration() ? 1 : -1;
+  }
+}
+
+void NamesTree::DropChildren(NameObjNode* node) {
+  if (node->m_children.empty()) return;
+  // Counts first: what goes below `node` goes from every ancestor too.
+  uint32_t registrations = node->m_registrations - (node->IsRegistration() ? 1 : 0);
+  std::vector<const NameObjNode*> stack(node->m_children.begin(), node->m_children.end());
+  while (!stack.empty()) {
+    const NameObjNode* n = stack.back();
+    stack.pop_back();
+    if (n->IsPending()) --m_pending;
+    --m_nodes;
+    stack.insert(stack.end(), n->m_children.begin(), n->m_children.end());
+  }
+  for (NameObjNode* n = node; n != nullptr; n = n->m_parent) n->m_registrations -= registrations;
+  std::vector<NameObjNode*> children;
+  children.swap(node->m_children);
+  node->m_index.Clear();
+  for (NameObjNode* child : children) delete child;
+}
+
+void NamesTree::Prune(NameObjNode* node) {
+  while (node != nullptr && node != &m_root && node->m_state == NameObjNode::State::kPath &&
+         node->m_children.empty()) {
+    NameObjNode* parent = node->m_parent;
+    delete parent->RemoveChild(parent->PositionOf(node));
+    --m_nodes;
+    node = parent;
+  }
+}
+
+void NamesTree::Register(const CosNaming::Name& name, NameObjNode::Binding binding,
+                         CORBA::Object_ptr object, bool inPlace) {
+  if (name.length() == 0) return;
+  NameObjNode* node = Make(name);
+  CORBA::Object_ptr copy = CORBA::Object::_duplicate(object);
+  CORBA::release(node->m_object);
+  node->m_object = copy;
+  node->m_binding = binding;
+  SetState(node,
+           inPlace ? NameObjNode::State::kRegistered : NameObjNode::State::kPendingRegistration);
+  // The names above a registration are bound as contexts: nothing there is
+  // to be withdrawn any more.
+  for (NameObjNode* n = node->m_parent; n != nullptr; n = n->m_parent)
+    if (n->m_state == NameObjNode::State::kPendingWithdrawal)
+      SetState(n, NameObjNode::State::kPath);
+}
+
+void NamesTree::Confirm(const CosNaming::Name& name) {
+  NameObjNode* node = Locate(name);
+  if (node != nullptr && node->m_state == NameObjNode::State::kPendingRegistration)
+    SetState(node, NameObjNode::State::kRegistered);
+}
+
+void NamesTree::Withdraw(const CosNaming::Name& name, bool done) {
+  if (name.length() == 0) return;
+  NameObjNode* node = done ? Locate(name) : Make(name);
+  if (node == nullptr) return;
+  DropChildren(node);
+  CORBA::release(node->m_object);
+  node->m_object = CORBA::Object::_nil();
+  SetState(node, done ? NameObjNode::State::kPath : NameObjNode::State::kPendingWithdrawal);
+  Prune(node);
+}
+
+void NamesTree::Forget(const CosNaming::Name& name) {
+  NameObjNode* node = Locate(name);
+  if (node == nullptr) return;
+  CORBA::release(node->m_object);
+  node->m_object = CORBA::Object::_nil();
+  SetState(node, NameObjNode::State::kPath);
+  Prune(node);
+}
+
+bool NamesTree::Move(const CosNaming::Name& from, const CosNaming::Name& to, bool done) {
+  NameObjNode* source = Locate(from);
+  if (source == nullptr || to.length() == 0) return false;
+  // The entries at and below `from`, with their names relative to it.
+  std::vector<NamesEntry> moved;
+  std::vector<std::pair<const NameObjNode*, CosNaming::Name>> stack{{source, CosNaming::Name()}};
+  while (!stack.empty()) {
+    auto [node, relative] = stack.back();
+    stack.pop_back();
+    if (node->m_state != NameObjNode::State::kPath) {
+      moved.emplace_back();
+      NamesEntry& entry = moved.back();
+      entry.name = to;
+      const CORBA::ULong base = entry.name.length();
+      entry.name.length(base + relative.length());
+      for (CORBA::ULong i = 0; i < relative.length(); ++i) entry.name[base + i] = relative[i];
+      Fill(node, entry);
+    }
+    for (const NameObjNode* child : node->m_children) {
+      CosNaming::Name below = relative;
+      below.length(below.length() + 1);
+      const std::string_view id = child->id();
+      const std::string_view kind = child->kind();
+      below[below.length() - 1].id = CORBA::string_dup(std::string(id).c_str());
+      below[below.length() - 1].kind = CORBA::string_dup(std::string(kind).c_str());
+      stack.emplace_back(child, std::move(below));
+    }
+  }
+  if (moved.empty()) return false;
+  // Moving a name below itself keeps the old name bound as a context.
+  bool toBelowFrom = to.length() > from.length();
+  for (CORBA::ULong i = 0; toBelowFrom && i < from.length(); ++i)
+    toBelowFrom = ComponentKey(from[i]) == ComponentKey(to[i]);
+  Withdraw(from, done || toBelowFrom);
+  for (const NamesEntry& entry : moved) {
+    if (entry.state == NameObjNode::State::kPendingWithdrawal) {
+      Withdraw(entry.name, false);
     } else {
-      // Intermediate nodes created here hold no object.
-      child = node->AppendChild(name, last ? object : CORBA::Object::_nil(), replay);
+      Register(entry.name, entry.binding, entry.object,
+               done && entry.state == NameObjNode::State::kRegistered);
     }
-    if (last) return child;
-    node = child;
   }
-  return nullptr;
+  return true;
 }
 
-void NameObjNode::MarkUnregistered(NameObjNode* node, const NamePath& path, bool replay) {
-  // Descends along the path; the node found by a call is marked with that
-  // call's flag, which is the caller's for a child of `node` and false
-  // below it. A node on the way that has no children stands for the
-  // longer path and is marked on the way back up.
-  struct Visited {
-    NameObjNode* child;
-    bool replay;
+void NamesTree::Fill(const NameObjNode* node, NamesEntry& entry) const {
+  entry.state = node->m_state;
+  entry.binding = node->m_binding;
+  entry.object = CORBA::Object::_duplicate(node->m_object);
+}
+
+std::vector<NamesEntry> NamesTree::Entries(bool pendingOnly) const {
+  std::vector<NamesEntry> out;
+  if (pendingOnly && m_pending == 0) return out;
+  CosNaming::Name path;
+  // Depth-first, parents before children, with the path kept in `path`.
+  struct Frame {
+    const NameObjNode* node;
+    size_t next;
   };
-  std::vector<Visited> visited;
-  bool callReplay = replay;
-  for (PathCursor cursor(path); node != nullptr && !node->m_unregistered; cursor.Next()) {
-    NameObjNode* child = node->FindChild(cursor.Current());
-    if (child == nullptr) break;
-    if (cursor.AtLast()) {
-      Mark(child, callReplay);
-      break;
+  std::vector<Frame> stack{{&m_root, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.node->m_children.size()) {
+      stack.pop_back();
+      if (!stack.empty()) path.length(path.length() - 1);
+      continue;
     }
-    visited.push_back({child, callReplay});
-    node = child;
-    callReplay = false;
+    const NameObjNode* child = frame.node->m_children[frame.next++];
+    path.length(path.length() + 1);
+    path[path.length() - 1].id = CORBA::string_dup(std::string(child->id()).c_str());
+    path[path.length() - 1].kind = CORBA::string_dup(std::string(child->kind()).c_str());
+    const bool wanted =
+        child->m_state != NameObjNode::State::kPath && (!pendingOnly || child->IsPending());
+    if (wanted) {
+      out.emplace_back();
+      out.back().name = path;
+      Fill(child, out.back());
+    }
+    stack.push_back({child, 0});
   }
-  for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
-    if (it->child->m_children.empty()) Mark(it->child, it->replay);
-  }
+  return out;
 }
 
-NameObjNode* NameObjNode::FindPath(NameObjNode* node, const NamePath& path) {
-  PathCursor cursor(path);
-  if (node != nullptr && cursor.PathIsEmpty()) return node;
-  for (; node != nullptr; cursor.Next()) {
-    NameObjNode* child = node->FindChild(cursor.Current());
-    if (child == nullptr) return nullptr;
-    if (cursor.AtLast()) return child;
-    if (child->m_children.empty()) return nullptr;
-    node = child;
+bool NamesTree::ChooseRegistration(uint64_t rotation, NamesEntry& entry) const {
+  if (m_root.m_registrations == 0) return false;
+  uint64_t index = rotation % m_root.m_registrations;
+  const NameObjNode* node = &m_root;
+  CosNaming::Name path;
+  for (;;) {
+    // Numbered in the order of Entries: the node itself, then each child's
+    // subtree in turn.
+    if (node != &m_root && node->IsRegistration()) {
+      if (index == 0) break;
+      --index;
+    }
+    const NameObjNode* next = nullptr;
+    for (const NameObjNode* child : node->m_children) {
+      if (index < child->m_registrations) {
+        next = child;
+        break;
+      }
+      index -= child->m_registrations;
+    }
+    if (next == nullptr) return false;  // counts out of step: never expected
+    node = next;
+    path.length(path.length() + 1);
+    path[path.length() - 1].id = CORBA::string_dup(std::string(node->id()).c_str());
+    path[path.length() - 1].kind = CORBA::string_dup(std::string(node->kind()).c_str());
   }
-  return nullptr;
+  entry.name = path;
+  Fill(node, entry);
+  return true;
 }

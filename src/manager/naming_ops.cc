@@ -1,89 +1,86 @@
 // Unregister, Rename and Resolve.
-#include <algorithm>
-
 #include "missing_contexts.h"
 #include "remote.h"
 #include "trace.h"
 
-namespace {
-
-void SetPending(std::vector<NamePath>& pending, const NamePath& path, bool isPending) {
-  auto known = std::find_if(pending.begin(), pending.end(),
-                            [&](const NamePath& p) { return KeysEqualNoCase(p, path); });
-  if (isPending && known == pending.end()) pending.push_back(path);
-  if (!isPending && known != pending.end()) pending.erase(known);
+Status CNSClientManager::Unregister(const NamePath& context, const NamePath& name) {
+  CosNaming::Name cosName;
+  ToCosNamingName(Joined(context, name), cosName);
+  return UnregisterName(cosName);
 }
 
-}  // namespace
-
-Status CNSClientManager::Unregister(const NamePath& context, const NamePath& name) {
-  static const char* const kFunction = "CNSClientManager::Unregister()";
-  CosNaming::NamingContext_var root;
-  const Status rooted = GetRootContext(root);
-  if (!rooted.ok()) return rooted;
-  const NamePath fullPath = Joined(context, name);
-  const char* step = "convert the name";
-  bool recorded = false;
-  bool wasRegistered = false;
-  const Status status = Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
-    CosNaming::Name cosName;
-    ToCosNamingName(fullPath, cosName);
-    if (m_namesObjTree != nullptr) {
-      const NameObjNode* node = NameObjNode::FindPath(m_namesObjTree, fullPath);
-      wasRegistered = node != nullptr && !node->m_unregistered;
-    }
-    UpdateNamesObjectTree(fullPath, CORBA::Object::_nil(), false, true);
-    recorded = true;
-    step = "unbind";
-    Remote(root.in(), Origin::kRoot, [&] { root->unbind(cosName); });
-    return Status();
-  });
-  // Unbound now, or not bound at all: nothing is left to send. Otherwise
-  // NS_UnregisterAll sends it again.
-  if (recorded) {
-    const bool done = status.ok() || status.code() == NS_ERR_NOT_FOUND;
-    SetPending(m_pendingUnbinds, fullPath, !done);
-  }
+Status CNSClientManager::UnregisterName(const CosNaming::Name& cosName) {
+  const NameObjNode* node = m_namesObjTree != nullptr ? m_namesObjTree->Find(cosName) : nullptr;
+  const bool wasRegistered = node != nullptr && node->state() == NameObjNode::State::kRegistered;
+  const Status status = RemoveEntry("CNSClientManager::Unregister()", cosName);
+  RecordWithdrawal(cosName, status);
   // One of this handle's registrations is missing: the server lost it.
   if (wasRegistered && status.code() == NS_ERR_NOT_FOUND) WakeThread();
   return status;
 }
 
+namespace {
+
+bool IsPrefix(const CosNaming::Name& prefix, const CosNaming::Name& name) {
+  if (prefix.length() > name.length()) return false;
+  for (CORBA::ULong i = 0; i < prefix.length(); ++i) {
+    if (strcmp(prefix[i].id.in(), name[i].id.in()) != 0 ||
+        strcmp(prefix[i].kind.in(), name[i].kind.in()) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Status CNSClientManager::Rename(const NamePath& context, const NamePath& oldName,
                                 const NamePath& newName) {
   static const char* const kFunction = "CNSClientManager::Rename()";
+  CosNaming::Name oldCosName, newCosName;
+  ToCosNamingName(Joined(context, oldName), oldCosName);
+  ToCosNamingName(Joined(context, newName), newCosName);
   CosNaming::NamingContext_var root;
-  const Status rooted = GetRootContext(root);
-  if (!rooted.ok()) return rooted;
-  const NamePath oldPath = Joined(context, oldName);
-  const NamePath newPath = Joined(context, newName);
-  const char* step = "narrow naming context";
-  return Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
-    CosNaming::ExtNamingContext_1_1_var ext = Remote(
-        root.in(), Origin::kRoot, [&] { return CosNaming::ExtNamingContext_1_1::_narrow(root); });
-    if (CORBA::is_nil(ext)) {
-      STRACE(1, NSCLIENT_SRC,
-             "CNSClientManager::Rename(): the name server has no rename extension.");
-      return Status(NS_ERR_CANNOT_PROCEED);
-    }
-    CosNaming::Name oldCosName, newCosName;
-    ToCosNamingName(oldPath, oldCosName);
-    ToCosNamingName(newPath, newCosName);
-    if (m_namesObjTree != nullptr) {
-      if (NameObjNode* node = NameObjNode::FindPath(m_namesObjTree, oldPath)) {
-        CORBA::Object_var stored = CORBA::Object::_duplicate(node->m_object);
-        const bool isContext = node->m_isContext;
-        UpdateNamesObjectTree(oldPath, CORBA::Object::_nil(), false, true);
-        UpdateNamesObjectTree(newPath, stored, isContext, false);
+  Status status = GetRootContext(root);
+  if (status.ok()) {
+    const char* step = "narrow naming context";
+    status = Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
+      CosNaming::ExtNamingContext_1_1_var ext = Remote(
+          root.in(), Origin::kRoot, [&] { return CosNaming::ExtNamingContext_1_1::_narrow(root); });
+      if (CORBA::is_nil(ext)) {
+        STRACE(1, NSCLIENT_SRC,
+               "CNSClientManager::Rename(): the name server has no rename extension.");
+        return Status::Refused(NS_ERR_CANNOT_PROCEED);
       }
-    }
-    step = "rename";
-    // Only the new name can miss contexts on its way.
-    Remote(ext.in(), Origin::kRoot, [&]() REQUIRES(m_mutex) {
-      WithMissingContexts(ext.in(), newCosName, [&] { ext->rename(oldCosName, newCosName); });
+      step = "rename";
+      Remote(ext.in(), Origin::kRoot, [&]() REQUIRES(m_mutex) {
+        try {
+          ext->rename(oldCosName, newCosName);
+        } catch (const CosNaming::NamingContext::NotFound& notFound) {
+          // Contexts are created along the new name only when the old one
+          // exists: a NotFound about the old name must leave nothing behind.
+          if (notFound.why != CosNaming::NamingContext::missing_node ||
+              notFound.rest_of_name.length() < 2 ||
+              notFound.rest_of_name.length() > newCosName.length())
+            throw;
+          try {
+            CORBA::Object_var old = root->resolve(oldCosName);
+          } catch (const CosNaming::NamingContext::NotFound&) {
+            throw notFound;
+          }
+          CreateMissingContexts(ext.in(), newCosName, notFound.rest_of_name);
+          ext->rename(oldCosName, newCosName);
+        }
+      });
+      return Status();
     });
-    return Status();
-  });
+  }
+  // The handle's entries move with the name when the server moved it, and
+  // as pending ones when it is not known whether it did. Moving a name to
+  // itself changes nothing.
+  if (Recording() && !status.refused() &&
+      !(IsPrefix(oldCosName, newCosName) && IsPrefix(newCosName, oldCosName)))
+    m_namesObjTree->Move(oldCosName, newCosName, status.ok());
+  return status;
 }
 
 Status CNSClientManager::Resolve(const NamePath& key, CORBA::Object_var& result) {

@@ -90,7 +90,11 @@ bool CNSClientManager::IsNameServerLoss(const CORBA::SystemException& ex, CORBA:
 Status CNSClientManager::StatusOf(const CORBA::Exception& ex) const {
   const uint32_t code = CorbaErrorCode(ex);
   const CORBA::SystemException* sys = CORBA::SystemException::_downcast(&ex);
-  if (sys == nullptr) return Status(code);
+  if (sys == nullptr) {
+    // The naming exceptions are the server's answer about the name.
+    const bool naming = code >= NS_ERR_ALREADY_BOUND && code <= NS_ERR_NOT_FOUND;
+    return naming ? Status::Refused(code) : Status(code);
+  }
   if (code == NS_ERR_SOCKS_NEGOTIATION || code == NS_ERR_SOCKS_SERVER)
     return Status(code, GenericClientException(*sys).get_Reason());
   SWCharString text;
@@ -99,6 +103,7 @@ Status CNSClientManager::StatusOf(const CORBA::Exception& ex) const {
                                   std::to_string(m_settings.callTimeoutMs) + " ms): ");
   text += GetErrorMessage(code);
   text += SWCharString::fromUtf8(" " + DescribeSystemException(*sys));
+  if (CORBA::NO_PERMISSION::_downcast(sys) != nullptr) return Status::Refused(code, text);
   return Status(code, text);
 }
 
@@ -141,6 +146,4 @@ bool CNSClientManager::RetryAfter(Status& status) {
   return false;
 }
 
-bool CNSClientManager::StopRequested() const {
-  return CNSClientThread::OnStoppingThread(this);
-}
+bool CNSClientManager::StopRequested() const { return CNSClientThread::OnStoppingThread(this); }

@@ -24,7 +24,17 @@ class Status {
     return s;
   }
 
+  // The server's definite answer that it did not make a change: a naming
+  // exception (AlreadyBound, NotFound, InvalidName, CannotProceed, NotEmpty)
+  // or NO_PERMISSION. Every other failure leaves open what the server did.
+  static Status Refused(uint32_t code, SWCharString text = SWCharString()) {
+    Status s(code, std::move(text));
+    s.m_refused = true;
+    return s;
+  }
+
   bool ok() const { return m_code == NS_OK && !m_stopped; }
+  bool refused() const { return m_refused; }
   bool stopped() const { return m_stopped; }
   uint32_t code() const { return m_code; }
   const SWCharString& text() const { return m_text; }
@@ -33,6 +43,7 @@ class Status {
   uint32_t m_code = NS_OK;
   SWCharString m_text;
   bool m_stopped = false;
+  bool m_refused = false;
 };
 
 #endif

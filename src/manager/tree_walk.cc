@@ -1,12 +1,15 @@
-// The one walk over the names-object tree, and what the object check, the
-// replay and the bulk unregistration do at each node.
+// The walks over the names-object tree, and what the object check, the
+// replay and the bulk unregistration do at each entry.
 //
-// The walk takes the handle's lock for one node at a time and goes over a
-// copy of each child list, so callers of the handle wait for one node, not
-// for the whole walk, and names recorded meanwhile are safe. Nodes are
-// freed only by Term, which stops the background thread first, and an
-// exported walk holds a reference on the handle.
+// A walk takes a snapshot of the entries (their names) under the handle's
+// lock, then takes the lock once per entry, looks the entry up again and
+// acts on what the tree says now. Callers of the handle wait for one entry,
+// not for the whole walk; entries changed meanwhile are acted on as they
+// are then; entries removed meanwhile (or the whole tree, by Term) are
+// passed over. No walk keeps a pointer into the tree while it does not hold
+// the lock.
 #include "call_budget.h"
+#include "dotted_path.h"
 #include "env.h"
 #include "remote.h"
 #include "trace.h"
@@ -28,27 +31,24 @@ Status CNSClientManager::LockTimeout(uint32_t callTimeoutMs) {
                     GetErrorMessage(NS_ERR_SYSTEM_EXCEPTION));
 }
 
-Status CNSClientManager::WalkTree(NodeVisit visit, bool stopAtFailure) {
-  WalkScope walk;
-  NameObjNode* root = nullptr;
-  if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
-  root = m_namesObjTree;
-  m_mutex.unlock();
-  if (root == nullptr) return Status();
-  return WalkSubtree(root, NamePath(), visit, stopAtFailure);
+bool CNSClientManager::Refresh(NamesEntry& entry) {
+  const NameObjNode* node = m_namesObjTree != nullptr ? m_namesObjTree->Find(entry.name) : nullptr;
+  if (node == nullptr || node->state() == NameObjNode::State::kPath) return false;
+  entry.state = node->state();
+  entry.binding = node->binding();
+  entry.object = CORBA::Object::_duplicate(node->object());
+  return true;
 }
 
-Status CNSClientManager::WalkSubtree(NameObjNode* node, const NamePath& parentPath,
-                                     NodeVisit visit, bool stopAtFailure) {
-  std::vector<NameObjNode*> children;
+Status CNSClientManager::WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure) {
+  WalkScope walk;
+  std::vector<NamesEntry> entries;
   if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
-  children = node->m_children;
+  if (m_namesObjTree != nullptr) entries = m_namesObjTree->Entries(pendingOnly);
   m_mutex.unlock();
   Status overall;
-  for (NameObjNode* child : children) {
-    if (child == nullptr) continue;
+  for (NamesEntry& entry : entries) {
     NodeOutcome outcome;
-    NamePath path;
     if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
     if (StopRequested()) {
       m_mutex.unlock();
@@ -59,83 +59,51 @@ Status CNSClientManager::WalkSubtree(NameObjNode* node, const NamePath& parentPa
       m_mutex.unlock();
       return NotConnected();
     }
-    path = Joined(parentPath, child->m_name);
-    outcome = (this->*visit)(child, path);
+    if (!Refresh(entry)) {
+      m_mutex.unlock();
+      continue;
+    }
+    outcome = (this->*visit)(entry);
     m_mutex.unlock();
     // A caller's object is asked whether it exists without the handle's
     // lock: a frozen application object holds up this walk only.
     if (!CORBA::is_nil(outcome.probe) && !CheckObjectValidity(outcome.probe)) {
-      outcome.step = Step::kFail;
+      outcome.failed = true;
       outcome.status = Status(NS_ERR_OBJECT_NOT_EXIST);
     }
-    if (outcome.step == Step::kDescend) {
-      const Status below = WalkSubtree(child, path, visit, stopAtFailure);
-      if (below.stopped() || (!below.ok() && stopAtFailure)) return below;
-      if (!below.ok() && overall.ok()) overall = below;
-    } else if (outcome.step == Step::kFail) {
-      if (stopAtFailure) return outcome.status;
-      if (overall.ok()) overall = outcome.status;
-    }
+    if (!outcome.failed) continue;
+    if (stopAtFailure) return outcome.status;
+    if (overall.ok()) overall = outcome.status;
   }
   return overall;
 }
 
-namespace {
-
-CosNaming::Name BindingName(const NamePath& path, bool withObjectSuffix) {
-  CosNaming::Name name;
-  ToCosNamingName(path, name);
-  if (withObjectSuffix)
-    AppendObjectSuffix(name, CSIProcess::GetCurrentProcessID(), SEnv::NodeAuthId());
-  return name;
-}
-
-}  // namespace
-
-CNSClientManager::NodeOutcome CNSClientManager::CheckNode(NameObjNode* node,
-                                                          const NamePath& path) {
+CNSClientManager::NodeOutcome CNSClientManager::CheckEntry(NamesEntry& entry) {
   NodeOutcome outcome;
-  const bool leaf = node->m_children.empty();
-  if (!node->m_unregistered && !leaf) {
-    outcome.step = Step::kDescend;
-    return outcome;
-  }
-  // What a replay would make: an unregistered name unbound, a context
-  // bound under its path, an object under its path plus the process-id and
-  // node-id names.
-  const bool objectBinding = !node->m_unregistered && !node->m_isContext;
-  const CosNaming::Name name = BindingName(path, objectBinding);
+  // Pending entries are the replay's; withdrawals wait there too.
+  if (entry.state != NameObjNode::State::kRegistered) return outcome;
+  CosNaming::Name name = entry.name;
+  if (entry.binding == Binding::kObject) AppendObjectSuffix(name, ProcessId(), SEnv::NodeAuthId());
   CORBA::Object_var found;
   try {
     CosNaming::NamingContext_ptr root = m_rootContext;
     found = Remote(root, Origin::kRoot, [&] { return root->resolve(name); });
-  } catch (const CosNaming::NamingContext::NotFound&) {
-    if (node->m_unregistered) return outcome;
-    outcome.step = Step::kFail;
-    outcome.status = Status(NS_ERR_NOT_FOUND);
-    return outcome;
   } catch (const RemoteFailure& failure) {
-    outcome.step = Step::kFail;
+    outcome.failed = true;
     outcome.status = failure.status;
     return outcome;
   } catch (const CORBA::Exception& ex) {
-    outcome.step = Step::kFail;
+    outcome.failed = true;
     outcome.status = StatusOf(ex);
     return outcome;
   }
-  if (node->m_unregistered) {
-    outcome.step = Step::kFail;  // still bound: the replay unbinds it
-    outcome.status = Status(NS_ERR_ALREADY_BOUND);
-  } else if (CORBA::is_nil(found)) {
-    outcome.step = Step::kFail;
+  const bool sameReference = !CORBA::is_nil(found) && (CORBA::is_nil(entry.object) ||
+                                                       found->_is_equivalent(entry.object.in()));
+  if (!sameReference) {
+    // Nothing, a nil, or another object bound where this handle's is.
+    outcome.failed = true;
     outcome.status = Status(NS_ERR_NOT_FOUND);
-  } else if (node->m_isContext) {
-    // A caller's context must be the one bound there.
-    if (!CORBA::is_nil(node->m_object) && !found->_is_equivalent(node->m_object)) {
-      outcome.step = Step::kFail;
-      outcome.status = Status(NS_ERR_NOT_FOUND);
-    }
-  } else {
+  } else if (entry.binding == Binding::kObject) {
     // The reference found is the library's own copy: its timeout is ours.
     ApplyTimeout(found);
     outcome.probe = found._retn();
@@ -143,59 +111,67 @@ CNSClientManager::NodeOutcome CNSClientManager::CheckNode(NameObjNode* node,
   return outcome;
 }
 
-CNSClientManager::NodeOutcome CNSClientManager::ReplayNode(NameObjNode* node,
-                                                           const NamePath& path) {
+CNSClientManager::NodeOutcome CNSClientManager::ReplayEntry(NamesEntry& entry) {
   NodeOutcome outcome;
-  if (node->m_unregistered && node->m_replay) {
-    outcome.status = Unregister(NamePath(), path);
-  } else if (node->m_children.empty() && node->m_replay) {
-    if (!node->m_isContext) {
-      outcome.status = Reregister(NamePath(), path, node->m_object, false);
-    } else if (!CORBA::is_nil(node->m_object)) {
-      outcome.status = Reregister(NamePath(), path, node->m_object, true);
-    } else {
-      // A new context of its own: one that is there already will do.
-      outcome.status = Register(NamePath(), path, CORBA::Object::_nil(), true);
-      if (outcome.status.code() == NS_ERR_ALREADY_BOUND) outcome.status = Status();
-    }
+  const bool withdrawal = entry.state == NameObjNode::State::kPendingWithdrawal;
+  outcome.status = withdrawal ? RemoveEntry("CNSClientManager::Unregister()", entry.name)
+                              : MakeEntry("CNSClientManager::Reregister()", entry.name,
+                                          entry.binding, entry.object.in(), true);
+  if (withdrawal && outcome.status.code() == NS_ERR_NOT_FOUND) outcome.status = Status();
+  if (outcome.status.refused()) {
+    // The server's definite no: the entry is not the handle's, and making
+    // it again would only be refused again.
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::ReplayEntry(): the name server refused %1 (%d); it is not "
+           "replayed again.",
+           DisplayName(entry.name), outcome.status.code());
+    m_namesObjTree->Forget(entry.name);
+  } else if (withdrawal) {
+    RecordWithdrawal(entry.name, outcome.status);
   } else {
-    outcome.step = Step::kDescend;
-    return outcome;
+    RecordRegistration(entry.name, entry.binding, entry.object.in(), outcome.status);
   }
-  if (!outcome.status.ok()) outcome.step = Step::kFail;
+  outcome.failed = !outcome.status.ok();
   return outcome;
 }
 
-CNSClientManager::NodeOutcome CNSClientManager::UnregisterNode(NameObjNode* node,
-                                                               const NamePath& path) {
+CNSClientManager::NodeOutcome CNSClientManager::UnregisterEntry(NamesEntry& entry) {
   NodeOutcome outcome;
-  if (node->m_unregistered) return outcome;
-  if (!node->m_children.empty()) {
-    outcome.step = Step::kDescend;
-    return outcome;
-  }
-  outcome.status = Unregister(NamePath(), path);
-  if (!outcome.status.ok()) outcome.step = Step::kFail;
+  outcome.status = UnregisterName(entry.name);
+  // Nothing bound there is what was wanted.
+  if (outcome.status.code() == NS_ERR_NOT_FOUND) outcome.status = Status();
+  outcome.failed = !outcome.status.ok();
   return outcome;
 }
 
-Status CNSClientManager::CheckAllObjects() { return WalkTree(&CNSClientManager::CheckNode, true); }
+Status CNSClientManager::CheckAllObjects() {
+  return WalkEntries(&CNSClientManager::CheckEntry, false, true);
+}
 
-Status CNSClientManager::ReregisterAll() { return WalkTree(&CNSClientManager::ReplayNode, false); }
+Status CNSClientManager::ReregisterAll(bool pendingOnly) {
+  return WalkEntries(&CNSClientManager::ReplayEntry, pendingOnly, false);
+}
 
 Status CNSClientManager::UnregisterAll() {
-  // Unbinds that broke off earlier are sent first, whatever the tree says.
-  std::vector<NamePath> pending;
-  if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
-  pending = m_pendingUnbinds;
-  m_mutex.unlock();
-  Status overall;
-  for (const NamePath& path : pending) {
-    if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
-    const Status sent = Unregister(NamePath(), path);
-    m_mutex.unlock();
-    if (!sent.ok() && overall.ok()) overall = sent;
+  return WalkEntries(&CNSClientManager::UnregisterEntry, false, false);
+}
+
+size_t CNSClientManager::PendingEntries() {
+  TimedMutexLock lock(m_mutex);
+  return m_namesObjTree != nullptr ? m_namesObjTree->Pending() : 0;
+}
+
+SWCharString CNSClientManager::DisplayName(const CosNaming::Name& name) {
+  // The dotted path of the name, with the kind of a name other than the
+  // last one in brackets and the last one's at the end.
+  std::string text;
+  for (CORBA::ULong i = 0; i < name.length(); ++i) {
+    if (i != 0) text += ".";
+    text += DottedPath::Escape(std::string_view(name[i].id.in()));
+    const std::string kind = name[i].kind.in();
+    if (!kind.empty() && i + 1 < name.length()) text += "(" + kind + ")";
   }
-  const Status walked = WalkTree(&CNSClientManager::UnregisterNode, false);
-  return overall.ok() ? walked : overall;
+  if (name.length() != 0 && name[name.length() - 1].kind.in()[0] != '\0')
+    text += std::string(" (kind ") + name[name.length() - 1].kind.in() + ")";
+  return SWCharString::fromUtf8(text);
 }

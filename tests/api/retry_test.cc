@@ -435,6 +435,9 @@ std::vector<Case> Cases() {
       if (fault.code != NS_ERR_COMM_FAILURE && fault.code != NS_ERR_NO_FACTORY &&
           f.codes.count(fault.code) == 0)
         continue;
+      // Withdrawing what is not bound leaves it as wanted: not bound.
+      if (std::string(f.name) == "NS_UnregisterAll" && fault.code == NS_ERR_NOT_FOUND)
+        fault.result = true;
       if (fault.code == NS_ERR_COMM_FAILURE) {
         // A second attempt with nothing left to send succeeds.
         fault.attempts = 1 + f.callsAfterBreak;

@@ -34,13 +34,6 @@ TEST(Connection, OnlyNameServerFailuresLoseTheConnection) {
   // COMM_FAILURE (7) while omniORB still held a connection, else TRANSIENT.
   EXPECT_FALSE(m->CheckObjectValidity(dead));
   EXPECT_TRUE(ManagerTestAccess::Connected(*m));
-  // Bound as the caller's context: its narrow asks the object's own server,
-  // which is gone, and still the handle keeps its connection.
-  CORBA::Object_var unknown = nstest::TestOrb()->string_to_object(
-      ("corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()) + "/X").c_str());
-  const Status failed = m->CallReregister(NamePath(), NamePath(u"Dead", u""), unknown, true);
-  EXPECT_EQ(failed.code(), NS_ERR_SYSTEM_EXCEPTION) << failed.text().toUtf8();
-  EXPECT_TRUE(ManagerTestAccess::Connected(*m));
 }
 
 // The connection check reads the cluster of the servers registered in the

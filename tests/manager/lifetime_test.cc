@@ -46,7 +46,7 @@ TEST(ManagerLifetime, ARunningThreadKeepsTheManagerUntilTerm) {
   ASSERT_EQ(term.wait_for(std::chrono::seconds(30)), std::future_status::ready)
       << "Term waited for the thread's sleep";
   EXPECT_FALSE(m->HasThread());
-  EXPECT_EQ(ManagerTestAccess::Tree(*m), nullptr);
+  EXPECT_TRUE(ManagerTestAccess::Entries(*m).empty());
   m->Term();  // twice is harmless
   EXPECT_EQ(m->release(), 0);
   EXPECT_TRUE(destroyed);
@@ -59,11 +59,10 @@ TEST(ManagerLifetime, OperationsWithoutATargetFailWithCode45AndRecordNothing) {
   CNSClientManager* m = new ObservedManager(&destroyed, false);
   EXPECT_EQ(m->CallConnect(u"zez:").code(), NS_ERR_INVALID_NAME);
   const NamePath path(u"a.b", u"k");
-  EXPECT_EQ(m->CallRegister(NamePath(), path, CORBA::Object::_nil()).code(),
-            NS_ERR_NOT_CONNECTED);
+  EXPECT_EQ(m->CallRegister(NamePath(), path, CORBA::Object::_nil()).code(), NS_ERR_NOT_CONNECTED);
   EXPECT_EQ(m->CallUnregister(NamePath(), path).code(), NS_ERR_NOT_CONNECTED);
   EXPECT_EQ(m->CallRename(NamePath(), path, NamePath(u"c", u"")).code(), NS_ERR_NOT_CONNECTED);
-  EXPECT_TRUE(ManagerTestAccess::Tree(*m)->m_children.empty());
+  EXPECT_TRUE(ManagerTestAccess::Entries(*m).empty());
   m->release();
 }
 

@@ -1,286 +1,292 @@
-// The names-object tree: sequences of registrations, unregistrations and
-// renames applied to a fresh tree, checked against the resulting nodes
-// (order, names, marks, replay flags and objects), and path lookups.
+// The names-object tree on its own: the transitions of its model, a table
+// of sequences with the entries they leave, and random sequences against
+// a plain map of the same model (entries, counts, the probe's choice and
+// the nodes kept).
 #include "names_tree.h"
-#include "nstest/orb.h"
 
 #include <gtest/gtest.h>
-#include <omniORB4/CORBA.h>
 
-#include <memory>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using State = NameObjNode::State;
+using Binding = NameObjNode::Binding;
 
-constexpr int kObjects = 4;  // object 0 is nil
-
-class NamesTreeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_objects.push_back(CORBA::Object::_nil());
-    for (int i = 1; i < kObjects; ++i) {
-      const std::string ref = "corbaloc:iiop:1.2@127.0.0.1:1/object" + std::to_string(i);
-      m_objects.push_back(nstest::TestOrb()->string_to_object(ref.c_str()));
-    }
-    m_root = std::make_unique<NameObjNode>(NamePath(), CORBA::Object::_nil(), false);
+// "A/B.k/C" -> a wire name ("." starts the kind of a name).
+CosNaming::Name Wire(const std::string& text) {
+  CosNaming::Name name;
+  size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(start, end - start);
+    const size_t dot = part.find('.');
+    name.length(name.length() + 1);
+    name[name.length() - 1].id = CORBA::string_dup(part.substr(0, dot).c_str());
+    name[name.length() - 1].kind =
+        CORBA::string_dup(dot == std::string::npos ? "" : part.substr(dot + 1).c_str());
+    start = end + 1;
   }
-  void TearDown() override {
-    m_root.reset();
-    for (CORBA::Object_ptr o : m_objects) CORBA::release(o);
-  }
-
-  // Which of the test objects a node holds: "=N", nothing for nil, "=?"
-  // for anything else.
-  std::string ObjectTag(CORBA::Object_ptr object) const {
-    if (CORBA::is_nil(object)) return "";
-    for (int i = 1; i < kObjects; ++i) {
-      if (object->_is_equivalent(m_objects[i])) return "=" + std::to_string(i);
-    }
-    return "=?";
-  }
-
-  // The children of `node` in order: id, "/kind" when there is one, the
-  // flags in brackets (U unregistered, r replay), the object, and the
-  // children in parentheses, e.g. "a[r](b/k[U]=1)".
-  std::string Dump(const NameObjNode* node) const {
-    std::string out;
-    for (const NameObjNode* child : node->m_children) {
-      if (!out.empty()) out += ",";
-      out += child->m_name.id.toUtf8();
-      if (!child->m_name.kind.isEmpty()) out += "/" + child->m_name.kind.toUtf8();
-      out += "[";
-      if (child->m_unregistered) out += "U";
-      if (child->m_replay) out += "r";
-      out += "]";
-      out += ObjectTag(child->m_object);
-      if (!child->m_children.empty()) out += "(" + Dump(child) + ")";
-    }
-    return out;
-  }
-
-  std::vector<CORBA::Object_ptr> m_objects;
-  std::unique_ptr<NameObjNode> m_root;
-};
-
-// One step of a sequence. Rename does what the rename operation does to
-// the tree: when the old path is held, mark it and insert the new path
-// with the old node's object.
-struct Op {
-  enum Kind { Insert, Unregister, Rename } kind;
-  const char16_t* id;
-  const char16_t* nameKind;
-  int object;  // Insert: index into the test objects
-  bool replay;
-  const char16_t* newId = nullptr;
-  const char16_t* newKind = u"";
-};
-
-Op Ins(const char16_t* id, const char16_t* kind, int object, bool replay = true) {
-  return {Op::Insert, id, kind, object, replay};
+  return name;
 }
-Op Unreg(const char16_t* id, const char16_t* kind, bool replay = true) {
-  return {Op::Unregister, id, kind, 0, replay};
+
+std::string Text(const CosNaming::Name& name) {
+  std::string text;
+  for (CORBA::ULong i = 0; i < name.length(); ++i) {
+    if (i != 0) text += "/";
+    text += name[i].id.in();
+    if (name[i].kind.in()[0] != '\0') text += std::string(".") + name[i].kind.in();
+  }
+  return text;
 }
-Op Ren(const char16_t* id, const char16_t* kind, const char16_t* newId, const char16_t* newKind) {
-  return {Op::Rename, id, kind, 0, true, newId, newKind};
+
+const char* StateName(State s) {
+  switch (s) {
+    case State::kPath:
+      return "path";
+    case State::kPendingRegistration:
+      return "pending";
+    case State::kRegistered:
+      return "registered";
+    case State::kPendingWithdrawal:
+      return "withdrawing";
+  }
+  return "?";
+}
+
+std::set<std::string> Dump(const NamesTree& tree) {
+  std::set<std::string> out;
+  for (const NamesEntry& e : tree.Entries()) out.insert(Text(e.name) + "=" + StateName(e.state));
+  return out;
+}
+
+// One step of a sequence: "reg P", "pend P" (registration without answer),
+// "wd P" (withdrawn), "wdp P" (withdrawal without answer), "forget P",
+// "confirm P", "mv P Q" / "mvp P Q" (rename done / without answer).
+void Apply(NamesTree& tree, const std::string& step) {
+  const size_t space = step.find(' ');
+  const std::string op = step.substr(0, space);
+  std::string rest = step.substr(space + 1);
+  const size_t second = rest.find(' ');
+  const std::string a = rest.substr(0, second);
+  const std::string b = second == std::string::npos ? "" : rest.substr(second + 1);
+  if (op == "reg" || op == "pend") {
+    tree.Register(Wire(a), Binding::kObject, CORBA::Object::_nil(), op == "reg");
+  } else if (op == "wd" || op == "wdp") {
+    tree.Withdraw(Wire(a), op == "wd");
+  } else if (op == "forget") {
+    tree.Forget(Wire(a));
+  } else if (op == "confirm") {
+    tree.Confirm(Wire(a));
+  } else if (op == "mv" || op == "mvp") {
+    tree.Move(Wire(a), Wire(b), op == "mv");
+  } else {
+    FAIL() << "unknown step " << step;
+  }
 }
 
 struct SequenceCase {
-  const char* name;
-  std::vector<Op> ops;
-  const char* expected;  // Dump of the root afterwards
+  const char* what;
+  std::vector<std::string> steps;
+  std::set<std::string> entries;
 };
 
-}  // namespace
+const SequenceCase kSequences[] = {
+    {"names differ by case and by kind",
+     {"reg Svc", "reg svc", "reg Svc.k"},
+     {"Svc=registered", "svc=registered", "Svc.k=registered"}},
+    {"a withdrawal removes only its own name",
+     {"reg Svc", "reg svc", "wd svc"},
+     {"Svc=registered"}},
+    {"a withdrawal takes everything below it",
+     {"reg A/B/C", "reg A/B/D", "reg A/E", "wd A/B"},
+     {"A/E=registered"}},
+    {"registering below a withdrawn name brings nothing back",
+     {"reg A/B/C", "wdp A/B", "reg A/B/New"},
+     {"A/B/New=registered"}},
+    {"a pending withdrawal ends where a registration is made below it",
+     {"wdp A/B", "reg A/B/C/D"},
+     {"A/B/C/D=registered"}},
+    {"a pending withdrawal stays below a registration",
+     {"reg A", "wdp A/X"},
+     {"A=registered", "A/X=withdrawing"}},
+    {"a registration without an answer waits", {"reg A", "pend B"}, {"A=registered", "B=pending"}},
+    {"a confirmed registration is in place", {"pend B", "confirm B"}, {"B=registered"}},
+    {"a forgotten registration keeps what is below it",
+     {"reg A", "reg A/B", "forget A"},
+     {"A/B=registered"}},
+    {"a rename moves everything below the old name",
+     {"reg Demo/Grp/A", "reg Demo/Grp/B/C", "reg Demo/Other", "mv Demo/Grp Demo/Grp2"},
+     {"Demo/Grp2/A=registered", "Demo/Grp2/B/C=registered", "Demo/Other=registered"}},
+    {"a rename without an answer leaves pending work on both sides",
+     {"reg Demo/Grp/A", "mvp Demo/Grp Demo/Grp2"},
+     {"Demo/Grp2/A=pending", "Demo/Grp=withdrawing"}},
+    {"a rename into itself keeps the old name as a context",
+     {"reg A/X", "mvp A A/B"},
+     {"A/B/X=pending"}},
+    {"a rename of a name the tree does not hold changes nothing",
+     {"reg A", "mv B C"},
+     {"A=registered"}},
+    {"a rename onto held names merges",
+     {"reg A/X", "reg B/Y", "mv A B"},
+     {"B/X=registered", "B/Y=registered"}},
+    {"withdrawing an unknown name leaves nothing", {"wd Nope/Deeper"}, {}},
+};
 
-TEST_F(NamesTreeTest, OperationSequences) {
-  const SequenceCase cases[] = {
-      {"register a path creates one node per name, object on the last",
-       {Ins(u"a.b.c", u"k", 1)},
-       "a[r](b[r](c/k[r]=1))"},
-      {"same path in other letter case replaces the object, keeps the first case",
-       {Ins(u"Servers.Alpha", u"svc", 1), Ins(u"servers.ALPHA", u"SVC", 2)},
-       "Servers[r](Alpha/svc[r]=2)"},
-      {"the kind is part of the key",
-       {Ins(u"x", u"k", 1), Ins(u"x", u"", 2), Ins(u"X", u"K", 3)},
-       "x/k[r]=3,x[r]=2"},
-      {"intermediate names have no kind",
-       {Ins(u"a.b", u"k", 1), Ins(u"a", u"k", 2)},
-       "a[r](b/k[r]=1),a/k[r]=2"},
-      {"children keep insertion order",
-       {Ins(u"b", u"", 1), Ins(u"a", u"", 2), Ins(u"c", u"", 3), Ins(u"B", u"", 3)},
-       "b[r]=3,a[r]=2,c[r]=3"},
-      {"Latin-1 letters compare ignoring case",
-       {Ins(u"Z\u00fcrich", u"", 1), Ins(u"Z\u00dcRICH", u"", 2)},
-       "Z\xc3\xbcrich[r]=2"},
-      {"an escaped dot stays inside its name", {Ins(u"a\\.b.c", u"", 1)}, "a\\.b[r](c[r]=1)"},
-      {"unregistering a one-name path marks it for replay",
-       {Ins(u"x", u"", 1), Unreg(u"x", u"")},
-       "x[Ur]=1"},
-      {"unregistering a longer path marks its node without replay",
-       {Ins(u"a.b.c", u"k", 1), Unreg(u"a.b.c", u"k")},
-       "a[r](b[r](c/k[U]=1))"},
-      {"unregistering below a leaf marks the leaf",
-       {Ins(u"a.b", u"", 1), Unreg(u"a.b.c", u"")},
-       "a[r](b[U]=1)"},
-      {"unregistering below a leaf child of the root marks it for replay",
-       {Ins(u"a", u"", 1), Unreg(u"a.b", u"")},
-       "a[Ur]=1"},
-      {"unregistering an inner node leaves its children alone",
-       {Ins(u"a.b.c", u"", 1), Unreg(u"a.b", u"")},
-       "a[r](b[U](c[r]=1))"},
-      {"a marked node stops the descent",
-       {Ins(u"a.b.c", u"", 1), Unreg(u"a.b", u""), Unreg(u"a.b.c", u"")},
-       "a[r](b[U](c[r]=1))"},
-      {"unregistering a path that is not held changes nothing",
-       {Ins(u"a.b", u"", 1), Unreg(u"q.r", u""), Unreg(u"a.x", u""), Unreg(u"a.b", u"k")},
-       "a[r](b[r]=1)"},
-      {"the kind of the last name must match to unregister",
-       {Ins(u"x", u"k", 1), Unreg(u"x", u""), Unreg(u"X", u"K", false)},
-       "x/k[U]=1"},
-      {"unregistering again re-marks with the new flag",
-       {Ins(u"x", u"", 1), Unreg(u"x", u"", false), Unreg(u"x", u"")},
-       "x[Ur]=1"},
-      {"registering again clears the marks along the path",
-       {Ins(u"a.b.c", u"", 1), Unreg(u"a.b", u""), Unreg(u"a.b.c", u""), Ins(u"A.B.C", u"", 2)},
-       "a[r](b[r](c[r]=2))"},
-      {"registering without replay",
-       {Ins(u"a.b", u"", 1, false), Ins(u"a.c", u"", 2)},
-       "a[r](b[]=1,c[r]=2)"},
-      {"registering a nil object replaces the stored one",
-       {Ins(u"a", u"", 1), Ins(u"a", u"", 0)},
-       "a[r]"},
-      {"an object at a name that later gets a child stays",
-       {Ins(u"a", u"", 1), Ins(u"a.b", u"", 2)},
-       "a[r]=1(b[r]=2)"},
-      {"rename marks the old node and inserts the new path with its object",
-       {Ins(u"a.b", u"k", 1), Ren(u"a.b", u"k", u"a.c", u"k")},
-       "a[r](b/k[U]=1,c/k[r]=1)"},
-      {"rename of a one-name path",
-       {Ins(u"x", u"", 2), Ren(u"x", u"", u"y.z", u"")},
-       "x[Ur]=2,y[r](z[r]=2)"},
-      {"rename of a path that is not held changes nothing",
-       {Ins(u"a.b", u"", 1), Ren(u"a.q", u"", u"a.c", u"")},
-       "a[r](b[r]=1)"},
-      {"the empty path is a child of the root with an empty name",
-       {Ins(u"", u"", 1), Ins(u"", u"k", 2)},
-       "[r]=2"},
-      {"unregistering the empty path", {Ins(u"", u"", 1), Unreg(u"", u"")}, "[Ur]=1"},
-      {"a trailing dot names an empty last name, which loses the kind",
-       {Ins(u"a.", u"k", 1)},
-       "a[r]([r]=1)"},  // the kind goes with the empty name
-  };
-  for (const SequenceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    NameObjNode root(NamePath(), CORBA::Object::_nil(), false);
-    for (const Op& op : c.ops) {
-      const NamePath path(op.id, op.nameKind);
-      switch (op.kind) {
-        case Op::Insert:
-          NameObjNode::InsertPath(&root, path, m_objects[op.object], op.replay);
-          break;
-        case Op::Unregister:
-          NameObjNode::MarkUnregistered(&root, path, op.replay);
-          break;
-        case Op::Rename:
-          if (NameObjNode* old = NameObjNode::FindPath(&root, path)) {
-            CORBA::Object_var object = CORBA::Object::_duplicate(old->m_object);
-            NameObjNode::MarkUnregistered(&root, path, true);
-            NameObjNode::InsertPath(&root, NamePath(op.newId, op.newKind), object, true);
-          }
-          break;
+TEST(NamesTree, SequencesLeaveTheEntriesOfTheModel) {
+  for (const SequenceCase& c : kSequences) {
+    SCOPED_TRACE(c.what);
+    NamesTree tree;
+    for (const std::string& step : c.steps) Apply(tree, step);
+    EXPECT_EQ(Dump(tree), c.entries);
+  }
+}
+
+TEST(NamesTree, EmptyNamesAreNeverRecorded) {
+  NamesTree tree;
+  tree.Register(CosNaming::Name(), Binding::kNewContext, CORBA::Object::_nil(), false);
+  tree.Withdraw(CosNaming::Name(), false);
+  EXPECT_EQ(tree.NodeCount(), 0u);
+  EXPECT_EQ(tree.Find(CosNaming::Name()), nullptr);
+}
+
+// The same model as a plain map from a name's text to its state.
+class PlainModel {
+ public:
+  void Register(const std::string& name, bool inPlace) {
+    m_entries[name] = inPlace ? State::kRegistered : State::kPendingRegistration;
+    for (const std::string& above : Above(name))
+      if (Has(above, State::kPendingWithdrawal)) m_entries.erase(above);
+  }
+  void Withdraw(const std::string& name, bool done) {
+    EraseBelow(name, false);
+    if (done) {
+      m_entries.erase(name);
+    } else {
+      m_entries[name] = State::kPendingWithdrawal;
+    }
+  }
+  void Forget(const std::string& name) { m_entries.erase(name); }
+  const std::map<std::string, State>& entries() const { return m_entries; }
+  // Names that must have a node: every prefix of every entry.
+  size_t Nodes() const {
+    std::set<std::string> nodes;
+    for (const auto& [name, state] : m_entries) {
+      nodes.insert(name);
+      for (const std::string& above : Above(name)) nodes.insert(above);
+    }
+    return nodes.size();
+  }
+
+ private:
+  static std::vector<std::string> Above(const std::string& name) {
+    std::vector<std::string> out;
+    for (size_t i = name.find('/'); i != std::string::npos; i = name.find('/', i + 1))
+      out.push_back(name.substr(0, i));
+    return out;
+  }
+  bool Has(const std::string& name, State state) const {
+    auto it = m_entries.find(name);
+    return it != m_entries.end() && it->second == state;
+  }
+  void EraseBelow(const std::string& name, bool itself) {
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      const bool below = it->first.size() > name.size() &&
+                         it->first.compare(0, name.size(), name) == 0 &&
+                         it->first[name.size()] == '/';
+      if (below || (itself && it->first == name)) {
+        it = m_entries.erase(it);
+      } else {
+        ++it;
       }
     }
-    EXPECT_EQ(Dump(&root), c.expected);
-    EXPECT_FALSE(root.m_unregistered);
-    EXPECT_FALSE(root.m_replay);
+  }
+
+  std::map<std::string, State> m_entries;
+};
+
+TEST(NamesTree, RandomSequencesAgreeWithAPlainModel) {
+  // Few names, so that sequences meet the same names, their parents and
+  // their children again; "a" and "A" differ.
+  const std::vector<std::string> parts = {"a", "A", "b", "c.k", "d"};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    auto name = [&] {
+      std::string text;
+      const size_t depth = 1 + pick(3);
+      for (size_t i = 0; i < depth; ++i) text += (i ? "/" : "") + parts[pick(parts.size())];
+      return text;
+    };
+    NamesTree tree;
+    PlainModel model;
+    for (int step = 0; step < 60; ++step) {
+      const std::string n = name();
+      switch (pick(5)) {
+        case 0:
+        case 1: {
+          const bool inPlace = pick(2) == 0;
+          tree.Register(Wire(n), Binding::kObject, CORBA::Object::_nil(), inPlace);
+          model.Register(n, inPlace);
+          break;
+        }
+        case 2:
+        case 3: {
+          const bool done = pick(2) == 0;
+          tree.Withdraw(Wire(n), done);
+          model.Withdraw(n, done);
+          break;
+        }
+        default:
+          tree.Forget(Wire(n));
+          if (model.entries().count(n) != 0) model.Forget(n);
+          break;
+      }
+      std::set<std::string> expected;
+      size_t registrations = 0, pending = 0;
+      for (const auto& [text, state] : model.entries()) {
+        expected.insert(text + "=" + StateName(state));
+        registrations += state == State::kRegistered || state == State::kPendingRegistration;
+        pending += state == State::kPendingRegistration || state == State::kPendingWithdrawal;
+      }
+      ASSERT_EQ(Dump(tree), expected) << "after step " << step << " on " << n;
+      ASSERT_EQ(tree.Registrations(), registrations);
+      ASSERT_EQ(tree.Pending(), pending);
+      ASSERT_EQ(tree.NodeCount(), model.Nodes()) << "nodes that hold nothing are kept";
+      // The probe's choice goes round every registration once.
+      std::multiset<std::string> chosen;
+      for (uint64_t r = 0; r < registrations; ++r) {
+        NamesEntry entry;
+        ASSERT_TRUE(tree.ChooseRegistration(r, entry));
+        chosen.insert(Text(entry.name));
+      }
+      std::multiset<std::string> registered;
+      for (const auto& [text, state] : model.entries())
+        if (state == State::kRegistered || state == State::kPendingRegistration)
+          registered.insert(text);
+      ASSERT_EQ(chosen, registered);
+    }
   }
 }
 
-TEST_F(NamesTreeTest, FindPath) {
-  NameObjNode::InsertPath(m_root.get(), NamePath(u"a.b.c", u"k"), m_objects[1], true);
-  NameObjNode::InsertPath(m_root.get(), NamePath(u"a.d", u""), m_objects[2], true);
-  NameObjNode::InsertPath(m_root.get(), NamePath(u"x", u""), m_objects[3], true);
-  NameObjNode::MarkUnregistered(m_root.get(), NamePath(u"x", u""), true);
-  NameObjNode* a = m_root->m_children[0];
-  NameObjNode* b = a->m_children[0];
-  NameObjNode* c = b->m_children[0];
-  NameObjNode* d = a->m_children[1];
-  NameObjNode* x = m_root->m_children[1];
-
-  struct Case {
-    const char16_t* id;
-    const char16_t* kind;
-    NameObjNode* expected;
-  } cases[] = {
-      {u"", u"", m_root.get()}, {u"a", u"", a},
-      {u"A.B", u"", b},         {u"a.b.c", u"K", c},
-      {u"a.d", u"", d},         {u"x", u"", x},               // marked nodes are found too
-      {u"a.b.c", u"", nullptr}, {u"a.b.c.d", u"k", nullptr},  // c has no children
-      {u"a.d.e", u"", nullptr}, {u"a.q", u"", nullptr},
-      {u"q", u"", nullptr},     {u"a", u"k", nullptr},
-      {u"", u"k", nullptr},  // a child with an empty name, not the root
-  };
-  for (const Case& cs : cases) {
-    EXPECT_EQ(NameObjNode::FindPath(m_root.get(), NamePath(cs.id, cs.kind)), cs.expected)
-        << SWCharString(cs.id).toUtf8() << "/" << SWCharString(cs.kind).toUtf8();
+TEST(NamesTree, ChurnBelowOneNodeKeepsNothing) {
+  NamesTree tree;
+  for (int i = 0; i < 5000; ++i) {
+    const CosNaming::Name name = Wire("Churn/N" + std::to_string(i));
+    tree.Register(name, Binding::kObject, CORBA::Object::_nil(), true);
+    if (i >= 100) tree.Withdraw(Wire("Churn/N" + std::to_string(i - 100)), true);
   }
-  EXPECT_EQ(NameObjNode::FindPath(b, NamePath(u"c", u"k")), c);
+  EXPECT_EQ(tree.Registrations(), 100u);
+  EXPECT_EQ(tree.NodeCount(), 101u);
+  for (int i = 4900; i < 5000; ++i) tree.Withdraw(Wire("Churn/N" + std::to_string(i)), true);
+  EXPECT_EQ(tree.NodeCount(), 0u);
+  EXPECT_EQ(tree.Entries().size(), 0u);
 }
 
-TEST_F(NamesTreeTest, ManySiblingsStayUniqueAndOrdered) {
-  constexpr int kSiblings = 2000;
-  auto name = [](int i, bool upper) {
-    std::u16string s = upper ? u"NODE" : u"node";
-    for (char c : std::to_string(i)) s += static_cast<char16_t>(c);
-    return s;
-  };
-  for (int i = 0; i < kSiblings; ++i) {
-    NameObjNode::InsertPath(m_root.get(), NamePath(u"ctx." + name(i, false), u""), m_objects[1],
-                            true);
-  }
-  // Every second name again, in the other case: replaces, never adds.
-  for (int i = 0; i < kSiblings; i += 2) {
-    NameObjNode::InsertPath(m_root.get(), NamePath(u"CTX." + name(i, true), u""), m_objects[2],
-                            false);
-  }
-  ASSERT_EQ(m_root->m_children.size(), 1u);
-  const NameObjNode* ctx = m_root->m_children[0];
-  ASSERT_EQ(ctx->m_children.size(), static_cast<size_t>(kSiblings));
-  for (int i = 0; i < kSiblings; ++i) {
-    const NameObjNode* child = ctx->m_children[i];
-    ASSERT_EQ(child->m_name.id.str(), name(i, false));
-    EXPECT_EQ(ObjectTag(child->m_object), i % 2 == 0 ? "=2" : "=1") << i;
-    EXPECT_EQ(child->m_replay, i % 2 != 0) << i;
-    EXPECT_EQ(NameObjNode::FindPath(m_root.get(), NamePath(u"ctx." + name(i, true), u"")), child);
-  }
-}
-
-TEST_F(NamesTreeTest, SetObjectReplacesTheReference) {
-  NameObjNode node(NamePath(u"n", u""), m_objects[1], false);
-  EXPECT_EQ(ObjectTag(node.m_object), "=1");
-  node.SetObject(m_objects[2], true);
-  EXPECT_EQ(ObjectTag(node.m_object), "=2");
-  EXPECT_TRUE(node.m_replay);
-  node.SetObject(node.m_object, false);  // the same reference again
-  EXPECT_EQ(ObjectTag(node.m_object), "=2");
-  EXPECT_FALSE(node.m_replay);
-}
-
-TEST_F(NamesTreeTest, DeepTreeIsFreed) {
-  // A path far longer than a record can hold: insertion, lookup, marking
-  // and destruction must not depend on the depth.
-  std::u16string id;
-  for (int i = 0; i < 3000; ++i) id += i == 0 ? u"n" : u".n";
-  const NamePath path(id, u"k");
-  NameObjNode::InsertPath(m_root.get(), path, m_objects[1], true);
-  NameObjNode* last = NameObjNode::FindPath(m_root.get(), path);
-  ASSERT_NE(last, nullptr);
-  EXPECT_EQ(ObjectTag(last->m_object), "=1");
-  NameObjNode::MarkUnregistered(m_root.get(), path, true);
-  EXPECT_TRUE(last->m_unregistered);
-  EXPECT_FALSE(last->m_replay);
-  m_root.reset();
-}
+}  // namespace

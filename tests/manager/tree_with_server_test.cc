@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "env.h"
 #include "manager_support.h"
@@ -14,45 +15,58 @@ namespace {
 
 using namespace managertest;
 
-TEST(TreeWithServer, UnregisterOfAMissingNameStillMarksTheTree) {
+// The tree's entries as "Name/Other.kind=state", parents first.
+std::vector<std::string> Entries(CNSClientManager& m) {
+  std::vector<std::string> out;
+  for (const NamesEntry& e : ManagerTestAccess::Entries(m)) {
+    std::string text;
+    for (CORBA::ULong i = 0; i < e.name.length(); ++i) {
+      if (i != 0) text += "/";
+      text += e.name[i].id.in();
+      if (e.name[i].kind.in()[0] != '\0') text += std::string(".") + e.name[i].kind.in();
+    }
+    static const char* const kStates[] = {"path", "pending", "registered", "withdrawing"};
+    out.push_back(text + "=" + kStates[static_cast<int>(e.state)]);
+  }
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(TreeWithServer, AWithdrawalThatFindsNothingBoundIsDone) {
   nstest::OmniNames server;
   ManagerPtr m(Connect(server));
   ASSERT_TRUE(m->CallRegister(NamePath(), NamePath(u"Name", u""), CORBA::Object::_nil()).ok());
-  // Remove it behind the manager's back.
+  EXPECT_EQ(Entries(*m), Names{"Name=registered"});
+  // Remove it behind the manager's back: the unregistration still reports
+  // the server's answer, and nothing is left to withdraw.
   CosNaming::NamingContext_var root = server.Root();
   root->unbind(nstest::ParseName("Name"));
   EXPECT_EQ(m->CallUnregister(NamePath(), NamePath(u"Name", u"")).code(), NS_ERR_NOT_FOUND);
-  NameObjNode* node = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Name", u""));
-  ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(node->m_unregistered);
-  EXPECT_TRUE(node->m_replay);
+  EXPECT_EQ(Entries(*m), Names{});
+  EXPECT_EQ(ManagerTestAccess::TreeNodes(*m), 0u);
 }
 
-TEST(TreeWithServer, RenameMovesARegisteredEntryOnly) {
+TEST(TreeWithServer, RenameMovesTheHandlesEntriesOnly) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
   ASSERT_TRUE(m->CallRegister(NamePath(u"Svc", u""), NamePath(u"A", u"k"), object).ok());
-  ASSERT_TRUE(m->CallRename(NamePath(u"Svc", u""), NamePath(u"A", u"k"), NamePath(u"B", u"k")).ok());
-  NameObjNode* old = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Svc.A", u"k"));
-  NameObjNode* moved = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Svc.B", u"k"));
-  ASSERT_NE(old, nullptr);
-  ASSERT_NE(moved, nullptr);
-  EXPECT_TRUE(old->m_unregistered);
-  EXPECT_FALSE(moved->m_unregistered);
-  EXPECT_TRUE(moved->m_object->_is_equivalent(object));
+  ASSERT_TRUE(
+      m->CallRename(NamePath(u"Svc", u""), NamePath(u"A", u"k"), NamePath(u"B", u"k")).ok());
+  EXPECT_EQ(Entries(*m), Names{"Svc/B.k=registered"});
+  ASSERT_EQ(ManagerTestAccess::Entries(*m).size(), 1u);
+  EXPECT_TRUE(ManagerTestAccess::Entries(*m)[0].object->_is_equivalent(object));
 
   // A name this handle never registered is renamed on the server only.
   CosNaming::NamingContext_var root = server.Root();
   CORBA::Object_var foreign = SomeContext(server);
   root->bind(nstest::ParseName("Foreign"), foreign);
-  const size_t before = ManagerTestAccess::Tree(*m)->m_children.size();
   ASSERT_TRUE(m->CallRename(NamePath(), NamePath(u"Foreign", u""), NamePath(u"Moved", u"")).ok());
-  EXPECT_EQ(ManagerTestAccess::Tree(*m)->m_children.size(), before);
-  EXPECT_EQ(NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Moved", u"")), nullptr);
+  EXPECT_EQ(Entries(*m), Names{"Svc/B.k=registered"});
 }
 
-TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
+TEST(TreeWithServer, ARefusedRegistrationIsNotRecorded) {
   nstest::OmniNames server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
@@ -61,12 +75,16 @@ TEST(TreeWithServer, FailedRegistrationStaysRecordedForReplay) {
   root->bind(nstest::ParseName("Leaf"), object);
   EXPECT_EQ(m->CallRegister(NamePath(), NamePath(u"Leaf.Parent", u""), object).code(),
             NS_ERR_NOT_FOUND);
-  NameObjNode* node = NameObjNode::FindPath(ManagerTestAccess::Tree(*m), NamePath(u"Leaf.Parent", u""));
-  ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(node->m_replay);
+  EXPECT_EQ(Entries(*m), Names{});
+  // A second registration of the same name by the same process is refused
+  // and keeps the first one.
+  ASSERT_TRUE(m->CallRegister(NamePath(), NamePath(u"Once", u""), object).ok());
+  EXPECT_EQ(m->CallRegister(NamePath(), NamePath(u"Once", u""), object).code(),
+            NS_ERR_ALREADY_BOUND);
+  EXPECT_EQ(Entries(*m), Names{"Once=registered"});
 }
 
-TEST(TreeWithServer, CheckObjectsFindsMissingAndReappearedNames) {
+TEST(TreeWithServer, CheckObjectsFindsMissingNamesAndLeavesOthersAlone) {
   nstest::NsServer server;
   ManagerPtr m(Connect(server));
   CORBA::Object_var object = SomeContext(server);
@@ -75,11 +93,9 @@ TEST(TreeWithServer, CheckObjectsFindsMissingAndReappearedNames) {
   ASSERT_TRUE(m->CallUnregister(NamePath(u"Svc", u""), NamePath(u"Dropped", u"")).ok());
   EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 
-  // A name unregistered through the handle but bound again elsewhere.
+  // A withdrawn name that another client binds again is that client's.
   CosNaming::NamingContext_var root = server.Root();
   root->bind(nstest::ParseName("Svc/Dropped"), object);
-  EXPECT_FALSE(ManagerTestAccess::CheckAllObjects(*m).ok());
-  root->unbind(nstest::ParseName("Svc/Dropped"));
   EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
 
   // A registered name that the server lost.
@@ -87,6 +103,7 @@ TEST(TreeWithServer, CheckObjectsFindsMissingAndReappearedNames) {
   EXPECT_FALSE(ManagerTestAccess::CheckAllObjects(*m).ok());
   EXPECT_TRUE(ManagerTestAccess::ReregisterAll(*m).ok());
   EXPECT_TRUE(ManagerTestAccess::CheckAllObjects(*m).ok());
+  EXPECT_NO_THROW(CORBA::Object_var back = root->resolve(nstest::ParseName("Svc/Dropped")));
 }
 
 // The object check looks at the object binding itself: contexts left in

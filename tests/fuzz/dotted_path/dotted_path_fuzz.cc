@@ -69,10 +69,12 @@ void CheckPaths(const std::u16string& id, const std::u16string& kind) {
   FUZZ_CHECK(name.length() == names.size());
 
   // What the tree records under a path, it finds there again.
-  NameObjNode root(NamePath(), CORBA::Object::_nil(), false);
-  NameObjNode::InsertPath(&root, path, CORBA::Object::_nil(), true);
-  FUZZ_CHECK(NameObjNode::FindPath(&root, path) != nullptr);
-  NameObjNode::MarkUnregistered(&root, path, true);
+  // A withdrawal that is done leaves nothing behind.
+  NamesTree tree;
+  tree.Register(name, NameObjNode::Binding::kObject, CORBA::Object::_nil(), true);
+  FUZZ_CHECK((tree.Find(name) != nullptr) == (name.length() != 0));
+  tree.Withdraw(name, true);
+  FUZZ_CHECK(tree.NodeCount() == 0);
 }
 
 }  // namespace

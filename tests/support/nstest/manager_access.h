@@ -6,13 +6,18 @@
 #include "manager.h"
 
 struct ManagerTestAccess {
-  static NameObjNode* Tree(CNSClientManager& m) {
+  // The tree's entries now (none after Term).
+  static std::vector<NamesEntry> Entries(CNSClientManager& m) {
     TimedMutexLock lock(m.m_mutex);
-    return m.m_namesObjTree;
+    return m.m_namesObjTree != nullptr ? m.m_namesObjTree->Entries() : std::vector<NamesEntry>();
+  }
+  static size_t TreeNodes(CNSClientManager& m) {
+    TimedMutexLock lock(m.m_mutex);
+    return m.m_namesObjTree != nullptr ? m.m_namesObjTree->NodeCount() : 0;
   }
   static bool Connected(CNSClientManager& m) { return m.Connected(); }
   static Status CheckAllObjects(CNSClientManager& m) { return m.CheckAllObjects(); }
-  static Status ReregisterAll(CNSClientManager& m) { return m.ReregisterAll(); }
+  static Status ReregisterAll(CNSClientManager& m) { return m.ReregisterAll(false); }
   static Status QueryClusterServers(CNSClientManager& m, SWCharString& cluster) {
     TimedMutexLock lock(m.m_mutex);
     bool found = false;
