@@ -7,7 +7,7 @@ set -euo pipefail
 # recommended by clang) builds the ThreadSanitizer suite and the fuzz targets.
 packages=(cmake g++ make pkg-config omniidl libomniorb4-dev omniorb omniorb-nameserver
           omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
-          nlohmann-json3-dev)
+          nlohmann-json3-dev librapidcheck-dev)
 
 missing=()
 for p in "${packages[@]}"; do

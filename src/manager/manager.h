@@ -249,8 +249,10 @@ class CNSClientManager : public CRefCount {
   using EntryVisit = NodeOutcome (CNSClientManager::*)(NamesEntry& entry);
   // Runs `visit` for each entry of a snapshot of the tree (only the pending
   // ones with `pendingOnly`), taking the handle's lock for one entry at a
-  // time. With `stopAtFailure` the walk ends at the first failed entry.
-  Status WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure) EXCLUDES(m_mutex);
+  // time. With `stopAtFailure` the walk ends at the first failed entry;
+  // with `needsServer` it ends when the handle is not connected.
+  Status WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure,
+                     bool needsServer = true) EXCLUDES(m_mutex);
   // Reads the entry's current state from the tree; false when it is gone.
   bool Refresh(NamesEntry& entry) REQUIRES(m_mutex);
   NodeOutcome CheckEntry(NamesEntry& entry) REQUIRES(m_mutex);

@@ -40,7 +40,8 @@ bool CNSClientManager::Refresh(NamesEntry& entry) {
   return true;
 }
 
-Status CNSClientManager::WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure) {
+Status CNSClientManager::WalkEntries(EntryVisit visit, bool pendingOnly, bool stopAtFailure,
+                                     bool needsServer) {
   WalkScope walk;
   std::vector<NamesEntry> entries;
   if (!LockStep()) return LockTimeout(m_settings.callTimeoutMs);
@@ -54,8 +55,9 @@ Status CNSClientManager::WalkEntries(EntryVisit visit, bool pendingOnly, bool st
       m_mutex.unlock();
       return Status::Stopped();
     }
-    // The rest of a walk would only wait for a server that is gone.
-    if (!m_connected) {
+    // The rest of a walk would only wait for a server that is gone; a walk
+    // that records what it could not do goes on.
+    if (!m_connected && needsServer) {
       m_mutex.unlock();
       return NotConnected();
     }
@@ -153,7 +155,9 @@ Status CNSClientManager::ReregisterAll(bool pendingOnly) {
 }
 
 Status CNSClientManager::UnregisterAll() {
-  return WalkEntries(&CNSClientManager::UnregisterEntry, false, false);
+  // Without a server every entry becomes a pending withdrawal, made once a
+  // server is back.
+  return WalkEntries(&CNSClientManager::UnregisterEntry, false, false, false);
 }
 
 size_t CNSClientManager::PendingEntries() {

@@ -131,10 +131,14 @@ NS_EXPORT void NS_PrintNameServerContent(void);
 // Paths: `context` from the root, `name` relative to it; records are not
 // kept. A backslash escapes "." or "\" inside a name. A null record, a path
 // with an empty name, or an empty context with an empty name fails with
-// code 35 before anything is sent. The name is recorded for replay before the
-// server is asked. After code 7 or 44, or when not connected, the call
-// reconnects and tries once more within its call timeout. Missing
-// intermediate contexts are created.
+// code 35 before anything is sent. After code 7 or 44, or when not
+// connected, the call reconnects and tries once more within its call
+// timeout. Missing intermediate contexts are created.
+// What the handle records for replay (the README states the whole model):
+// a call the server made is kept in place; a call the server refused with a
+// naming exception (codes 33 to 37) or NO_PERMISSION records nothing; a
+// call without a definite answer (not connected, 7, 44, a timeout) is kept
+// as pending and made once a server is back. Names are compared exactly.
 
 // Binds `object` (consumed) under context + name + process id + node
 // authentication id; a nil object creates a naming context at
@@ -146,11 +150,14 @@ NS_EXPORT int NS_Register(NSHandle handle, const NCKey* context, const NCKey* na
 // the object's server: an ORB exception from it reaches the caller.
 NS_EXPORT int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
                             CORBA::Object_ptr object);
-// Removes the binding of context + name (code 37 when there is none) and
-// records the unregistration for replay.
+// Removes the binding of context + name (code 37 when there is none), and
+// with it the handle's registrations at and below it. An unregistration
+// without a definite answer is made once a server is back.
 NS_EXPORT int NS_Unregister(NSHandle handle, const NCKey* context, const NCKey* name);
 // Renames context + oldName to context + newName through the server's
-// rename extension (code 34 without it).
+// rename extension (code 34 without it); the handle's registrations at and
+// below the old name move to the new one. Contexts on the way to the new
+// name are created only when the old name exists.
 NS_EXPORT int NS_Rename(NSHandle handle, const NCKey* context, const NCKey* oldName,
                         const NCKey* newName);
 // No effect; returns 0.
@@ -169,10 +176,15 @@ NS_EXPORT int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey*
 // Frees an array of NS_FindNSItems with the references it holds; sets
 // *items to null.
 NS_EXPORT int NS_Release(Naming_Context_Info** items);
-// Makes every registration and unregistration of the handle again.
-// Each remote call gets the whole call timeout.
+// Makes every registration and pending unregistration of the handle again.
+// Each remote call gets the whole call timeout. True when every entry ended
+// in place (an unregistration that finds nothing bound is done); false with
+// the code of the first failure. A registration the server now refuses is
+// dropped from the handle.
 NS_EXPORT bool NS_ReregisterAll(NSHandle handle);
-// Withdraws every registration of the handle.
+// Withdraws every registration of the handle. True when every name ended
+// unbound (or was not bound); without a server they are withdrawn once one
+// is back, and the result is false.
 NS_EXPORT bool NS_UnregisterAll(NSHandle handle);
 
 }  // extern "C"

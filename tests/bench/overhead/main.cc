@@ -27,6 +27,8 @@ struct Options {
   size_t checkNames = 1000;
   size_t stallNames = 10000;
   size_t scale = 100000;
+  size_t churn = 100000;
+  bool churnOnly = false;
   double phaseSeconds = 120;
   unsigned rawTimeoutMs = 0;
 };
@@ -35,10 +37,11 @@ void Usage() {
   std::printf(
       "usage: nsclient_overhead --port PORT [--csv FILE] [--curve FILE] [--ops N]\n"
       "         [--rounds N] [--scale N] [--stall N] [--phase-seconds S]\n"
-      "         [--raw-timeout MS] [--quick]\n"
+      "         [--raw-timeout MS] [--churn N] [--churn-only] [--quick]\n"
       "Measures the nsclient calls against raw omniORB calls on nsserver at\n"
       "127.0.0.1:PORT. --quick runs small counts (a smoke run); --raw-timeout sets\n"
-      "a call timeout on the raw root context as the library does on its own.\n");
+      "a call timeout on the raw root context as the library does on its own;\n"
+      "--churn N registers and withdraws N names used once each (--churn-only: just that).\n");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -48,7 +51,7 @@ bool Parse(int argc, char** argv, Options& o) {
     if (a == "--help") return false;
     if (a == "--quick") {
       o.ops = 100, o.rounds = 4, o.bulkNames = 100, o.checkNames = 100, o.stallNames = 1000;
-      o.scale = 3000, o.searchNames = 50;
+      o.scale = 3000, o.searchNames = 50, o.churn = 3000;
     } else if (a == "--port" && hasValue) {
       o.port = std::atoi(argv[++i]);
     } else if (a == "--csv" && hasValue) {
@@ -61,6 +64,10 @@ bool Parse(int argc, char** argv, Options& o) {
       o.rounds = std::strtoul(argv[++i], nullptr, 10);
     } else if (a == "--scale" && hasValue) {
       o.scale = std::strtoul(argv[++i], nullptr, 10);
+    } else if (a == "--churn" && hasValue) {
+      o.churn = std::strtoul(argv[++i], nullptr, 10);
+    } else if (a == "--churn-only") {
+      o.churnOnly = true;
     } else if (a == "--stall" && hasValue) {
       o.stallNames = std::strtoul(argv[++i], nullptr, 10);
     } else if (a == "--raw-timeout" && hasValue) {
@@ -101,6 +108,12 @@ int main(int argc, char** argv) {
 
   nsbench::Report report;
   try {
+    if (o.churnOnly) {
+      std::printf("phase: churn of %zu names\n", o.churn);
+      nsbench::RunChurn(env, o.churn, report);
+      report.Print();
+      return 0;
+    }
     NSHandle handle = nsbench::OpenHandle(env);
     std::printf("phase: register / reregister / unregister (%zu each)\n", o.ops);
     std::fflush(stdout);
@@ -118,6 +131,9 @@ int main(int argc, char** argv) {
     std::printf("phase: %zu registrations\n", o.scale);
     std::fflush(stdout);
     nsbench::RunScale(env, o.scale, report);
+    std::printf("phase: churn of %zu names\n", o.churn);
+    std::fflush(stdout);
+    nsbench::RunChurn(env, o.churn, report);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "nsclient_overhead: %s\n", e.what());
     report.Print();

@@ -28,6 +28,10 @@ void RunObjectCheck(const Env& env, size_t names, size_t rounds, size_t stallNam
 // and reports client memory per registration, the cost at the last
 // registrations against the first thousand, and the cost curve.
 void RunScale(const Env& env, size_t total, Report& report);
+// Registers and withdraws `total` names, each used once, through one
+// handle, and reports the client's heap at the end against the first
+// thousand.
+void RunChurn(const Env& env, size_t total, Report& report);
 
 // A connected handle without background thread; throws when it cannot
 // connect.
