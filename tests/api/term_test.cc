@@ -150,3 +150,43 @@ TEST_F(TwoMemberCluster, SearchesOnADuplicateDuringTermAreNoServerFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two holders of one handle terminate it at the same time while its
+// background thread walks a large tree: the one that stops the thread and
+// the one that finds none must not free the tree under the walk (the
+// sanitizer builds see any use after free).
+TEST(ConcurrentTerm, TwoTermsWhileTheThreadWalks) {
+  using namespace apitest;
+  // A full check every 20 ms over 2,000 names: the thread is nearly always
+  // between two steps of a walk.
+  ScopedEnv env{{"NSCLIENT_CHECK_INTERVAL_MS", "20"},
+                {"NSCLIENT_PROBE_INTERVAL_MS", "0"},
+                {"NSCLIENT_CALL_TIMEOUT_MS", "3000"}};
+  nstest::NsServer server;
+  for (int round = 0; round < 3; ++round) {
+    NSHandle original = nullptr;
+    ASSERT_EQ(NS_InitNameService(OrbRef(), &original, IorKey(server).c_str(), true), 1);
+    const NCKey context = Key("Walk" + std::to_string(round));
+    for (int i = 0; i < 2000; ++i) {
+      const NCKey name = Key("N" + std::to_string(i));
+      ASSERT_EQ(NS_Register(original, &context, &name, LiveObject()), 1);
+    }
+    NSHandle copy = NS_DuplicateNameService(original);
+    ASSERT_NE(copy, nullptr);
+    std::atomic<int> ready{0};
+    auto term = [&ready](NSHandle h) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      NS_TermNameService(&h);
+    };
+    std::thread first(term, original);
+    std::thread second(term, copy);
+    first.join();
+    second.join();
+  }
+}
+
+}  // namespace
