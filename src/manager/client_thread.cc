@@ -93,10 +93,11 @@ bool CNSClientManager::CNSClientThread::Cycle(bool recovering) {
     STRACE(1, NSCLIENT_SRC, "CNSClientThread::Cycle(): pending names %1",
            replay.ok() ? "made." : "not made yet.");
   }
-  if (replay.stopped()) return true;
-  // Entries still pending are tried again after the backoff delay; a
-  // refused one is forgotten by the replay, so nothing repeats forever.
-  return replay.ok() || (m_manager->Connected() && m_manager->PendingEntries() == 0);
+  // A replay that failed on a connected server is tried again at the next
+  // check (and its pending entries at the next probe); only a lost server
+  // is retried after the backoff delay. A refused entry is forgotten by the
+  // replay, so nothing repeats forever.
+  return replay.ok() || replay.stopped() || m_manager->Connected();
 }
 
 void CNSClientManager::CNSClientThread::run() {
@@ -127,6 +128,10 @@ void CNSClientManager::CNSClientThread::run() {
       if (probe == ProbeResult::kMissing || probe == ProbeResult::kLost) {
         STRACE(1, NSCLIENT_SRC, "CNSClientThread::run(): the probe missed; recovering.");
         nextRecovery = now;
+      } else if (probe == ProbeResult::kPending) {
+        // Names made or withdrawn while no server answered: only they are
+        // sent, once per probe interval while they keep failing.
+        m_manager->ReregisterAll(true);
       }
     }
     const bool recovering = nextRecovery != Clock::time_point::max();

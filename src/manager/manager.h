@@ -272,10 +272,10 @@ class CNSClientManager : public CRefCount {
 
   // --- steps of the background thread (thread_steps.cc); each takes the
   // handle's lock once ---
-  enum class ProbeResult { kNothingToProbe, kFound, kMissing, kLost };
+  enum class ProbeResult { kNothingToProbe, kFound, kMissing, kLost, kPending };
   // Resolves one registered binding, chosen by `rotation` so that
-  // successive values go round the registrations: one remote call. Pending
-  // entries count as missing without a call.
+  // successive values go round the registrations: one remote call. With
+  // pending entries it makes no call and answers kPending.
   ProbeResult Probe(uint64_t rotation) EXCLUDES(m_mutex);
   // Checks the connection and reconnects when it is lost; true when
   // connected afterwards. `reconnected` tells whether it had to.

@@ -14,7 +14,7 @@ CNSClientManager::ProbeResult CNSClientManager::Probe(uint64_t rotation) {
     return ProbeResult::kNothingToProbe;
   if (!m_connected) return ProbeResult::kLost;
   // Something still to be made or withdrawn: the replay's work, no call.
-  if (m_namesObjTree->Pending() != 0) return ProbeResult::kMissing;
+  if (m_namesObjTree->Pending() != 0) return ProbeResult::kPending;
   NamesEntry entry;
   if (!m_namesObjTree->ChooseRegistration(rotation, entry)) return ProbeResult::kNothingToProbe;
   if (entry.binding == Binding::kObject)

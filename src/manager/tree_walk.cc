@@ -127,7 +127,7 @@ CNSClientManager::NodeOutcome CNSClientManager::ReplayEntry(NamesEntry& entry) {
            "CNSClientManager::ReplayEntry(): the name server refused %1 (%d); it is not "
            "replayed again.",
            DisplayName(entry.name), outcome.status.code());
-    m_namesObjTree->Forget(entry.name);
+    if (m_namesObjTree != nullptr) m_namesObjTree->Forget(entry.name);
   } else if (withdrawal) {
     RecordWithdrawal(entry.name, outcome.status);
   } else {
