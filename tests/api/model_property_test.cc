@@ -464,17 +464,22 @@ class World {
     return diff;
   }
 
-  // nsserver only: a quiet handle makes its probes and its full checks and
-  // nothing more. Windows of two check intervals are watched until one
-  // stays within that (a replay still in flight may spoil the first); a
-  // handle that keeps replaying never gets one. Empty when quiet.
+  // Waits one window of two full checks and two probes, in which a quiet
+  // handle makes its probes and its full checks and nothing more. nsserver
+  // counts the calls, and windows are watched until one stays within that
+  // (a replay still in flight may spoil the first); a handle that keeps
+  // replaying never gets one. omniNames counts nothing: its window is only
+  // waited for. Empty when quiet.
   std::string WaitForQuiet(const Model& model) {
-    if (m_statsPath.empty()) return "";
     const milliseconds window(2 * kCheckMs + 2 * kProbeMs);
+    if (m_statsPath.empty()) {
+      std::this_thread::sleep_for(window);  // the time the handle is given to act
+      return "";
+    }
     const unsigned long long probes = window.count() / kProbeMs + 2;
     const unsigned long long checks = window.count() / kCheckMs + 2;
-    // A full check resolves each entry once, and the server's own check
-    // of the root adds one call.
+    // A full check resolves each entry once, and the connection check adds
+    // one call.
     const unsigned long long bound = probes + checks * (model.entries().size() + 2);
     std::string last;
     const auto deadline = std::chrono::steady_clock::now() + kQuietDeadline;
@@ -590,13 +595,20 @@ std::string RunSequence(ServerKind kind, const std::vector<Op>& ops) {
     if (!broken.empty()) return broken;
   }
   world.EnsureUp(model);
-  const std::vector<std::string> diff = world.WaitForAgreement(model);
-  if (!diff.empty()) {
-    std::string text = "the server does not hold what the handle registered:";
+  auto describe = [](const char* what, const std::vector<std::string>& diff) {
+    std::string text = what;
     for (const std::string& d : diff) text += "\n  " + d;
     return text;
-  }
-  return world.WaitForQuiet(model);
+  };
+  std::vector<std::string> diff = world.WaitForAgreement(model);
+  if (!diff.empty()) return describe("the server does not hold what the handle registered:", diff);
+  // Quiet means one probe interval and one full check have passed; what
+  // the handle does then must leave the server as it is.
+  const std::string noisy = world.WaitForQuiet(model);
+  if (!noisy.empty()) return noisy;
+  diff = world.Compare(model);
+  if (!diff.empty()) return describe("once quiet, the server no longer holds it:", diff);
+  return "";
 }
 
 // --- generators ---
