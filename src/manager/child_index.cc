@@ -22,6 +22,14 @@ uint32_t KeyHash(std::string_view key) {
   return h;
 }
 
+uint32_t KeyHash(std::string_view id, std::string_view kind) {
+  uint32_t h = kFnvOffset;
+  for (unsigned char c : id) h = (h ^ c) * kFnvPrime;
+  h = (h ^ 0u) * kFnvPrime;
+  for (unsigned char c : kind) h = (h ^ c) * kFnvPrime;
+  return h;
+}
+
 void ChildIndex::Add(uint32_t hash, size_t position, size_t entries) {
   if (position >= UINT32_MAX) throw std::bad_alloc();
   // Keeps the table at most four fifths full.

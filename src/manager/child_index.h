@@ -11,8 +11,10 @@
 #include <memory>
 #include <string_view>
 
-// FNV-1a of a child's key (its exact wire id and kind).
+// FNV-1a of a child's key (its exact wire id, a zero byte and its kind);
+// the second form hashes the same bytes without joining them.
 uint32_t KeyHash(std::string_view key);
+uint32_t KeyHash(std::string_view id, std::string_view kind);
 
 class ChildIndex {
  public:

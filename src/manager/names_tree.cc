@@ -3,12 +3,24 @@
 // registration by, and the removal of nodes that hold nothing any more.
 #include "names_tree.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
 
 // Children a lookup scans before the node builds its index.
 constexpr size_t kScanLimit = 8;
+
+}  // namespace
+
+namespace {
+
+// True when `key` (id + '\0' + kind) is the key of `component`, compared
+// without building it.
+bool KeyIs(const std::string& key, std::string_view id, std::string_view kind) {
+  return key.size() == id.size() + 1 + kind.size() && key.compare(0, id.size(), id) == 0 &&
+         key[id.size()] == '\0' && key.compare(id.size() + 1, kind.size(), kind) == 0;
+}
 
 }  // namespace
 
@@ -51,14 +63,16 @@ std::string_view NameObjNode::kind() const {
   return zero == std::string_view::npos ? std::string_view() : key.substr(zero + 1);
 }
 
-NameObjNode* NameObjNode::FindChild(std::string_view key) const {
+NameObjNode* NameObjNode::FindChild(const CosNaming::NameComponent& component) const {
+  const std::string_view id(component.id.in());
+  const std::string_view kind(component.kind.in());
   if (!m_index.IsBuilt()) {
     for (NameObjNode* child : m_children)
-      if (child->m_key == key) return child;
+      if (KeyIs(child->m_key, id, kind)) return child;
     return nullptr;
   }
-  const size_t position =
-      m_index.Find(KeyHash(key), [&](size_t p) { return m_children[p]->m_key == key; });
+  const size_t position = m_index.Find(
+      KeyHash(id, kind), [&](size_t p) { return KeyIs(m_children[p]->m_key, id, kind); });
   return position == ChildIndex::npos ? nullptr : m_children[position];
 }
 
@@ -126,11 +140,8 @@ NamesTree::~NamesTree() = default;
 NameObjNode* NamesTree::Locate(const CosNaming::Name& name) const {
   if (name.length() == 0) return nullptr;
   const NameObjNode* node = &m_root;
-  std::string key;
-  for (CORBA::ULong i = 0; i < name.length() && node != nullptr; ++i) {
-    key = ComponentKey(name[i]);
-    node = node->FindChild(key);
-  }
+  for (CORBA::ULong i = 0; i < name.length() && node != nullptr; ++i)
+    node = node->FindChild(name[i]);
   return const_cast<NameObjNode*>(node);
 }
 
@@ -139,10 +150,9 @@ const NameObjNode* NamesTree::Find(const CosNaming::Name& name) const { return L
 NameObjNode* NamesTree::Make(const CosNaming::Name& name) {
   NameObjNode* node = &m_root;
   for (CORBA::ULong i = 0; i < name.length(); ++i) {
-    std::string key = ComponentKey(name[i]);
-    NameObjNode* child = node->FindChild(key);
+    NameObjNode* child = node->FindChild(name[i]);
     if (child == nullptr) {
-      child = node->AddChild(std::move(key));
+      child = node->AddChild(ComponentKey(name[i]));
       ++m_nodes;
     }
     node = child;

@@ -77,7 +77,7 @@ class NameObjNode {
  private:
   friend class NamesTree;
 
-  NameObjNode* FindChild(std::string_view key) const;
+  NameObjNode* FindChild(const CosNaming::NameComponent& component) const;
   NameObjNode* AddChild(std::string key);
   // Unlinks `child` (found at `position`) and returns it; the caller owns it.
   NameObjNode* RemoveChild(size_t position);
