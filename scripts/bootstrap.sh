@@ -5,9 +5,11 @@ set -euo pipefail
 
 # clang with its sanitizer and libFuzzer runtimes (libclang-rt-dev, only
 # recommended by clang) builds the ThreadSanitizer suite and the fuzz targets.
+# libssl-dev for omniORB's SSL transport (libomnisslTP4 comes with
+# libomniorb4-dev), openssl for the certificates the TLS tests make.
 packages=(cmake g++ make pkg-config omniidl libomniorb4-dev omniorb omniorb-nameserver
           omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
-          nlohmann-json3-dev)
+          nlohmann-json3-dev libssl-dev openssl)
 
 missing=()
 for p in "${packages[@]}"; do
