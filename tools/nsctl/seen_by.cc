@@ -26,19 +26,25 @@ SeenBy ParseSeenBy(const std::string& info) {
   return seen;
 }
 
-SeenBy AskServer(CORBA::ORB_ptr orb, const std::string& machineName, bool tls) {
+ImplServ::TEVSFactoryEx_ptr FactoryOf(CORBA::ORB_ptr orb, const std::string& machineName,
+                                      bool tls) {
   // "cluster@host:port": the factory listens on host:port.
   const std::string hostPort = machineName.substr(machineName.find('@') + 1);
   const size_t colon = hostPort.rfind(':');
   unsigned port = 0;
-  if (colon == std::string::npos || !ParseDecimal(hostPort.substr(colon + 1), port)) return {};
+  if (colon == std::string::npos || !ParseDecimal(hostPort.substr(colon + 1), port))
+    return ImplServ::TEVSFactoryEx::_nil();
   const std::string url = TEVSSimpleFactoryMgr::FactoryCorbaloc(
       SWCharString::fromUtf8(hostPort.substr(0, colon)), port, tls);
-  if (url.empty()) return {};
+  if (url.empty()) return ImplServ::TEVSFactoryEx::_nil();
+  TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet();
+  CORBA::Object_var object = orb->string_to_object(url.c_str());
+  return ImplServ::TEVSFactoryEx::_unchecked_narrow(object.in());
+}
+
+SeenBy AskServer(CORBA::ORB_ptr orb, const std::string& machineName, bool tls) {
   try {
-    TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet();
-    CORBA::Object_var object = orb->string_to_object(url.c_str());
-    ImplServ::TEVSFactoryEx_var factory = ImplServ::TEVSFactoryEx::_narrow(object.in());
+    ImplServ::TEVSFactoryEx_var factory = FactoryOf(orb, machineName, tls);
     if (CORBA::is_nil(factory.in())) return {};
     CORBA::WString_var type = ToCorbaWString(TEV_NameService);
     CORBA::WString_var none = ToCorbaWString(SWCharString());

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "implserv.hh"
+
 namespace nsctl {
 
 struct SeenBy {
@@ -17,8 +19,12 @@ struct SeenBy {
   std::string peer;       // the client's address as the server saw it
 };
 
-// Asks the factory of `machineName` ("host:port" or "cluster@host:port",
-// as NS_GetCMSName gives it), over TLS with `tls`. Never throws.
+// The factory of `machineName` ("host:port" or "cluster@host:port", as
+// NS_GetCMSName gives it), reached over TLS with `tls`; nil when the name
+// has no port. Makes no call.
+ImplServ::TEVSFactoryEx_ptr FactoryOf(CORBA::ORB_ptr orb, const std::string& machineName, bool tls);
+
+// Asks that factory how it saw this client. Never throws.
 SeenBy AskServer(CORBA::ORB_ptr orb, const std::string& machineName, bool tls);
 
 // Reads the fields of an info text; unknown fields are ignored.
