@@ -87,6 +87,11 @@ void Gate::Read(const char* operation, ContextId context, const CosNaming::Name*
   Refuse(operation, PathText(name ? Join(path, *name) : path), "no read right");
 }
 
+void Gate::ReadListing(const char* operation) {
+  if (!m_policy || m_policy->MayRead(CurrentPeer().identity)) return;
+  Refuse(operation, "a binding iterator", "no read right");
+}
+
 void Gate::Administer(const char* operation) {
   const Peer& peer = CurrentPeer();
   if (!m_policy) {

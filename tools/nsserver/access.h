@@ -36,6 +36,8 @@ class Gate {
   // resolve, list and the other reading operations in context `context`
   // (of `name` in it, when given); the path only enters the log.
   void Read(const char* operation, ContextId context, const CosNaming::Name* name = nullptr);
+  // The rest of a listing, through a binding iterator.
+  void ReadListing(const char* operation);
   // killServer, new_context: the admin right (loopback without a policy).
   void Administer(const char* operation);
 

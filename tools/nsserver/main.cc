@@ -102,7 +102,7 @@ int Serve(const ServerOptions& options) {
     PortableServer::Servant_var<ContextServant> root = new ContextServant(
         graph, adapters, iterators, adapters, adapters.Current(), kRootContext, gate);
     PortableServer::Servant_var<IteratorServant> iteratorServant =
-        new IteratorServant(iterators, adapters.Current());
+        new IteratorServant(iterators, adapters.Current(), gate);
     adapters.ServeContexts(contexts.in(), root.in());
     adapters.ServeIterators(iteratorServant.in());
 
