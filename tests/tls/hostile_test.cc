@@ -63,6 +63,12 @@ TEST_F(Hostile, ClientsWithoutAValidCertificateOfTheCaAreRefused) {
     EXPECT_EQ(Snapshot(server), before);
   }
   EXPECT_TRUE(server.Running());
+  // The same write with alpha's valid certificate goes through.
+  std::vector<std::string> valid = As("alpha", server);
+  valid.insert(valid.end(), {"register", "Apps.Alpha.Intruder", "--context"});
+  const nsctltest::Result accepted = RunNsctl(valid);
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+  EXPECT_NE(Snapshot(server), before);
 }
 
 CosNaming::Name N(const std::string& text) { return nstest::ParseName(text); }
