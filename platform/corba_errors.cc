@@ -39,5 +39,9 @@ std::string DescribeSystemException(const CORBA::SystemException& ex) {
     std::snprintf(hex, sizeof hex, " (minor 0x%lx)", static_cast<unsigned long>(ex.minor()));
     text += hex;
   }
+  // A name server refuses what the client's identity has no right to; the
+  // refusal is final, whichever server or connection is tried.
+  if (CORBA::NO_PERMISSION::_downcast(&ex) != nullptr)
+    text += ": the server refused the operation for this identity";
   return text;
 }

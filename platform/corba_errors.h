@@ -22,7 +22,9 @@ bool IsCallTimeout(const CORBA::SystemException& ex);
 
 // The system exception's name and omniORB's name of its minor code, e.g.
 // "TRANSIENT (TRANSIENT_ConnectFailed)"; a minor code omniORB has no name
-// for is shown in hexadecimal ("COMM_FAILURE (minor 0x4f4d0001)").
+// for is shown in hexadecimal ("COMM_FAILURE (minor 0x4f4d0001)"). A
+// NO_PERMISSION adds that the server refused the operation for this
+// identity.
 std::string DescribeSystemException(const CORBA::SystemException& ex);
 
 #endif

@@ -60,15 +60,17 @@ bool TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet() {
   return true;
 }
 
-std::string TEVSSimpleFactoryMgr::FactoryCorbaloc(const SWCharString& host, unsigned port) {
+std::string TEVSSimpleFactoryMgr::FactoryCorbaloc(const SWCharString& host, unsigned port,
+                                                  bool tls) {
   std::string address;
   if (!CSISocket::appendPort(host, static_cast<int>(port)).copyTo(address)) return std::string();
-  return "corbaloc:iiop:1.2@" + address + "/" + TEV_FactoryObjectKey;
+  return std::string(tls ? "corbaloc:ssliop:1.2@" : "corbaloc:iiop:1.2@") + address + "/" +
+         TEV_FactoryObjectKey;
 }
 
 bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharString& serverKind,
                                          CORBA::ORB_ptr orb, ImplServ::TEVSFactory_out factory,
-                                         CORBA::ULong callTimeoutMs) {
+                                         CORBA::ULong callTimeoutMs, bool tls) {
   factory = ImplServ::TEVSFactory::_nil();
   if (CORBA::is_nil(orb)) {
     STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: no ORB, no factory for %1",
@@ -90,7 +92,7 @@ bool TEVSSimpleFactoryMgr::ResolveSocket(const HostPort& where, const SWCharStri
            static_cast<unsigned>(where.port));
     return false;
   }
-  const std::string uri = FactoryCorbaloc(host, where.port);
+  const std::string uri = FactoryCorbaloc(host, where.port, tls);
   if (uri.empty()) {
     STRACE(0, kSource, "TEVSSimpleFactoryMgr::ResolveSocket: host %1 is not valid text",
            where.host);

@@ -31,7 +31,8 @@ struct HostPort {
 
 namespace TEVSSimpleFactoryMgr {
 // The factory of the server at host:port, through
-// corbaloc:iiop:1.2@host:port/<TEV_FactoryObjectKey>, narrowed (which
+// corbaloc:iiop:1.2@host:port/<TEV_FactoryObjectKey> (corbaloc:ssliop: with
+// `tls`, which needs omniORB's SSL transport in the ORB), narrowed (which
 // proves the server answers). False (and a nil factory) on any failure;
 // no exception leaves it. A host with a proxy part (see socket.h) fails
 // with a trace: omniORB 4.2 has no SOCKS support, and the call never
@@ -58,7 +59,8 @@ namespace TEVSSimpleFactoryMgr {
 // `callTimeoutMs` (0: none) bounds the narrow, which asks the server, and
 // is kept on the factory reference returned.
 bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA::ORB_ptr orb,
-                   ImplServ::TEVSFactory_out factory, CORBA::ULong callTimeoutMs = 0);
+                   ImplServ::TEVSFactory_out factory, CORBA::ULong callTimeoutMs = 0,
+                   bool tls = false);
 
 // Sets the ORB-wide default code sets for servers without code-set
 // information (char: the ORB's native code set, else ISO-8859-1; wide
@@ -68,9 +70,10 @@ bool ResolveSocket(const HostPort& where, const SWCharString& serverKind, CORBA:
 // client manager may call it at construction).
 bool EnsureDefaultWCharCodeSet();
 
-// "corbaloc:iiop:1.2@host:port/TEVSFactory" (an IPv6 host bracketed);
-// empty when the host is not valid text.
-std::string FactoryCorbaloc(const SWCharString& host, unsigned port);
+// "corbaloc:iiop:1.2@host:port/TEVSFactory" (an IPv6 host bracketed),
+// "corbaloc:ssliop:1.2@..." with `tls`; empty when the host is not valid
+// text.
+std::string FactoryCorbaloc(const SWCharString& host, unsigned port, bool tls = false);
 }  // namespace TEVSSimpleFactoryMgr
 
 #endif

@@ -5,9 +5,12 @@ set -euo pipefail
 
 # clang with its sanitizer and libFuzzer runtimes (libclang-rt-dev, only
 # recommended by clang) builds the ThreadSanitizer suite and the fuzz targets.
+# libssl-dev for omniORB's SSL transport (libomnisslTP4 comes with
+# libomniorb4-dev), openssl for the certificates the TLS tests make, tshark
+# for the test that reads a loopback capture with its GIOP dissector.
 packages=(cmake g++ make pkg-config omniidl libomniorb4-dev omniorb omniorb-nameserver
           omniorb-idl libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
-          nlohmann-json3-dev librapidcheck-dev)
+          nlohmann-json3-dev librapidcheck-dev libssl-dev openssl tshark)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,8 @@
 
 Status CNSClientManager::DoConnectToZez(const SWCharString& name) {
   static const char* const kFunction = "CNSClientManager::DoConnectToZez()";
-  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name)) return Status(NS_ERR_NO_FACTORY);
+  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name))
+    return Status(NS_ERR_NO_FACTORY);
   ImplServ::TEVSFactory_var factory;
   const char* step = "get ZEZ factory";
   const Status connected = Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {
@@ -75,7 +76,8 @@ Status CNSClientManager::GetZEZFactory(const SWCharString& name,
   if (CORBA::is_nil(m_orb)) return Status(NS_ERR_NO_FACTORY);
   ImplServ::TEVSFactory_var resolved;
   if (TEVSSimpleFactoryMgr::ResolveSocket(where, TEV_ZEZServer, m_orb, resolved.out(),
-                                          CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs)))
+                                          CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs),
+                                          m_settings.tls))
     factory = resolved._retn();
   return Status();
 }

@@ -27,6 +27,17 @@ uint32_t ReadMilliseconds(const char* name, uint32_t fallback, uint32_t minimum,
   return fallback;
 }
 
+// True for "1", false when unset, "0" or empty; anything else is traced
+// and taken as false.
+bool ReadSwitch(const char* name) {
+  const char* raw = std::getenv(name);
+  if (raw == nullptr || *raw == '\0' || std::string(raw) == "0") return false;
+  if (std::string(raw) == "1") return true;
+  STRACE(0, NSCLIENT_SRC, "ClientSettings::FromEnvironment(): %1",
+         std::string(name) + "=" + raw + " is neither 0 nor 1; using 0");
+  return false;
+}
+
 constexpr uint32_t kOneDayMs = 24u * 60u * 60u * 1000u;
 
 }  // namespace
@@ -40,5 +51,6 @@ ClientSettings ClientSettings::FromEnvironment() {
   s.probeIntervalMs =
       ReadMilliseconds("NSCLIENT_PROBE_INTERVAL_MS", s.probeIntervalMs, 0, kOneDayMs);
   s.callTimeoutMs = ReadMilliseconds("NSCLIENT_CALL_TIMEOUT_MS", s.callTimeoutMs, 0, kOneDayMs);
+  s.tls = ReadSwitch("NSCLIENT_TLS");
   return s;
 }

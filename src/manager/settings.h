@@ -1,7 +1,7 @@
 // Operator settings of a handle, read from the environment once when the
 // handle is initialised: the background check interval, the probe
-// interval, the connection verification period and the timeout of every
-// remote call.
+// interval, the connection verification period, the timeout of every
+// remote call and whether factories are reached over TLS.
 #ifndef NSCLIENT_MANAGER_SETTINGS_H
 #define NSCLIENT_MANAGER_SETTINGS_H
 
@@ -19,6 +19,11 @@ struct ClientSettings {
   // NSCLIENT_CALL_TIMEOUT_MS: longest wait for one exported call on the
   // name server; 0 means no limit.
   uint32_t callTimeoutMs = 10000;
+  // NSCLIENT_TLS=1: server and cluster keys reach factories over TLS
+  // (corbaloc:ssliop:); the caller's ORB must carry omniORB's SSL
+  // transport and its certificates. References given as IORs carry their
+  // own profiles either way.
+  bool tls = false;
 
   // The defaults, overridden by each variable that holds a decimal number
   // in range. A malformed or out-of-range value keeps the default and is

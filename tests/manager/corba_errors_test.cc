@@ -1,12 +1,13 @@
 // The mapping of CORBA exceptions to the library's codes and the words
 // that tell one system exception from another.
+#include "corba_errors.h"
+
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
 
 #include <functional>
 #include <string>
 
-#include "corba_errors.h"
 #include "corbaext.h"
 #include "nsclient.h"
 
@@ -55,21 +56,23 @@ TEST(CorbaErrors, EachExceptionHasItsCode) {
 }
 
 TEST(CorbaErrors, TimeoutsAreRecognisedWhicheverExceptionCarriesThem) {
-  EXPECT_TRUE(IsCallTimeout(CORBA::TIMEOUT(omni::TIMEOUT_CallTimedOutOnClient,
-                                           CORBA::COMPLETED_MAYBE)));
+  EXPECT_TRUE(
+      IsCallTimeout(CORBA::TIMEOUT(omni::TIMEOUT_CallTimedOutOnClient, CORBA::COMPLETED_MAYBE)));
   EXPECT_TRUE(
       IsCallTimeout(CORBA::TRANSIENT(omni::TRANSIENT_CallTimedout, CORBA::COMPLETED_MAYBE)));
-  EXPECT_FALSE(
-      IsCallTimeout(CORBA::TRANSIENT(omni::TRANSIENT_ConnectFailed, CORBA::COMPLETED_NO)));
+  EXPECT_FALSE(IsCallTimeout(CORBA::TRANSIENT(omni::TRANSIENT_ConnectFailed, CORBA::COMPLETED_NO)));
   EXPECT_FALSE(IsCallTimeout(CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO)));
 }
 
 TEST(CorbaErrors, DescriptionNamesTheExceptionAndItsMinorCode) {
-  EXPECT_EQ(DescribeSystemException(
-                CORBA::TRANSIENT(omni::TRANSIENT_ConnectFailed, CORBA::COMPLETED_NO)),
-            "TRANSIENT (TRANSIENT_ConnectFailed)");
+  EXPECT_EQ(
+      DescribeSystemException(CORBA::TRANSIENT(omni::TRANSIENT_ConnectFailed, CORBA::COMPLETED_NO)),
+      "TRANSIENT (TRANSIENT_ConnectFailed)");
   EXPECT_EQ(DescribeSystemException(CORBA::BAD_PARAM(0x1234, CORBA::COMPLETED_NO)),
             "BAD_PARAM (minor 0x1234)");
+  EXPECT_EQ(DescribeSystemException(CORBA::NO_PERMISSION(0, CORBA::COMPLETED_NO)),
+            "NO_PERMISSION (minor 0x0): the server refused the operation for this identity");
+  EXPECT_EQ(CorbaErrorCode(CORBA::NO_PERMISSION(0, CORBA::COMPLETED_NO)), 31u);
 }
 
 }  // namespace

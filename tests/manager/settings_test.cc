@@ -1,10 +1,11 @@
 // The handle settings read from the environment.
+#include "settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#include "settings.h"
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,20 @@ TEST(Settings, ReadFromTheEnvironmentWithDefaults) {
   EXPECT_EQ(ClientSettings::FromEnvironment().verifyIntervalMs, 1500u);
   unsetenv("NSCLIENT_CHECK_INTERVAL_MS");
   unsetenv("NSCLIENT_VERIFY_INTERVAL_MS");
+}
+
+// NSCLIENT_TLS is a switch: "1" on, anything else off.
+TEST(Settings, TlsIsOnOnlyForOne) {
+  const std::pair<const char*, bool> cases[] = {{nullptr, false}, {"1", true},    {"0", false},
+                                                {"", false},      {"yes", false}, {"11", false}};
+  for (const auto& [value, expected] : cases) {
+    if (value == nullptr)
+      unsetenv("NSCLIENT_TLS");
+    else
+      setenv("NSCLIENT_TLS", value, 1);
+    EXPECT_EQ(ClientSettings::FromEnvironment().tls, expected) << (value ? value : "unset");
+  }
+  unsetenv("NSCLIENT_TLS");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ NsServer::NsServer() : NsServer(Options{}) {}
 
 NsServer::NsServer(Options options)
     : NameServer(options.port ? options.port : FreeLoopbackPort()), m_options(std::move(options)) {
+  m_tls = m_options.tls;
+  if (m_options.plainBeside) m_plainPort = FreeLoopbackPort();
   if (m_options.port != 0 && !m_options.waitForPort) {
     Launch(Clock::now() + std::chrono::seconds(60));
   } else {
@@ -25,7 +27,8 @@ std::string NsServer::MachineName() const {
 std::string NsServer::FactoryCorbaloc() const {
   // The key is the platform's TEV_FactoryObjectKey; spelled out here so
   // that the harness does not depend on the platform library.
-  return "corbaloc:iiop:1.2@127.0.0.1:" + std::to_string(m_port) + "/TEVSFactory";
+  return std::string(m_tls ? "corbaloc:ssliop:1.2@" : "corbaloc:iiop:1.2@") +
+         "127.0.0.1:" + std::to_string(m_port) + "/TEVSFactory";
 }
 
 std::vector<std::string> NsServer::Command() {
@@ -45,11 +48,15 @@ std::vector<std::string> NsServer::Command() {
     cmd.push_back(m);
   }
   cmd.insert(cmd.end(), m_options.extraArgs.begin(), m_options.extraArgs.end());
+  if (m_plainPort != 0) {
+    cmd.push_back("--plain-port");
+    cmd.push_back(std::to_string(m_plainPort));
+  }
   return cmd;
 }
 
 void NsServer::Launch(Clock::time_point deadline) {
-  m_process.Spawn(Command(), true, "");
+  m_process.Spawn(Command(), true, m_options.errorFile);
   std::string line;
   while (m_process.ReadLine(line, deadline)) {
     if (line.rfind("nsserver ready on ", 0) == 0) return;
@@ -58,7 +65,8 @@ void NsServer::Launch(Clock::time_point deadline) {
   throw std::runtime_error("nsserver did not get ready on port " + std::to_string(m_port));
 }
 
-std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count) {
+std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count,
+                                                      const NsServer::Options& base) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
   for (;;) {
     std::vector<int> ports;
@@ -66,10 +74,11 @@ std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, i
     std::vector<std::unique_ptr<NsServer>> servers;
     try {
       for (int i = 0; i < count; ++i) {
-        NsServer::Options o;
+        NsServer::Options o = base;
         o.port = ports[i];
         o.cluster = name;
         o.waitForPort = false;
+        o.members.clear();
         for (int j = 0; j < count; ++j) {
           if (j != i) o.members.push_back("127.0.0.1:" + std::to_string(ports[j]));
         }

@@ -35,6 +35,11 @@ NameServer::~NameServer() {
   std::filesystem::remove_all(m_dir, ignored);
 }
 
+std::string NameServer::RootCorbaloc() const {
+  if (!m_tls) return nstest::RootCorbaloc(m_port);
+  return "corbaloc:ssliop:1.2@127.0.0.1:" + std::to_string(m_port) + "/NameService";
+}
+
 CosNaming::NamingContext_ptr NameServer::Root() const {
   CORBA::Object_var obj = TestOrb()->string_to_object(RootCorbaloc().c_str());
   return CosNaming::NamingContext::_unchecked_narrow(obj);

@@ -17,6 +17,12 @@ const std::vector<OptionSpec>& GlobalOptions() {
        "$NSCLIENT_SERVER, then the ORB's NameService initial reference)"},
       {"json", nullptr, "write one JSON document instead of text"},
       {"verbose", nullptr, "library tracing on stderr"},
+      {"tls", nullptr, "reach servers over TLS (corbaloc:ssliop: for server keys)"},
+      {"tls-ca", "FILE", "CA certificates (PEM) the server is checked against ($NSCLIENT_TLS_CA)"},
+      {"tls-cert", "FILE", "this client's certificate (PEM) ($NSCLIENT_TLS_CERT)"},
+      {"tls-key", "FILE",
+       "its private key (PEM; default: in --tls-cert) ($NSCLIENT_TLS_KEY; pass phrase in "
+       "$NSCLIENT_TLS_KEY_PASSWORD)"},
       {"help", nullptr, "show help and exit"},
   };
   return options;
@@ -101,6 +107,14 @@ Invocation ParseCommandLine(const std::vector<std::string>& argv) {
           inv.json = true;
         } else if (name == "verbose") {
           inv.verbose = true;
+        } else if (name == "tls") {
+          inv.tls = true;
+        } else if (name == "tls-ca") {
+          inv.tlsCa = value;
+        } else if (name == "tls-cert") {
+          inv.tlsCert = value;
+        } else if (name == "tls-key") {
+          inv.tlsKey = value;
         }
       } else {
         inv.options[name] = value;
@@ -174,7 +188,8 @@ void PrintHelp(FILE* out, const CommandSpec* command) {
                "library's error code), 2 usage error.\n"
                "environment: NSCLIENT_SERVER (server key), NSCLIENT_CALL_TIMEOUT_MS (bound of\n"
                "every remote call, default 10000), NSCLIENT_CHECK_INTERVAL_MS (publish's check\n"
-               "interval), NSCLIENT_CLUSTER_CACHE, NSCLIENT_TRACE.\n"
+               "interval), NSCLIENT_CLUSTER_CACHE, NSCLIENT_TRACE, NSCLIENT_TLS (1: TLS),\n"
+               "NSCLIENT_TLS_CA, NSCLIENT_TLS_CERT, NSCLIENT_TLS_KEY, NSCLIENT_TLS_KEY_PASSWORD.\n"
                "Run 'nsctl COMMAND --help' for a command's options.\n");
 }
 

@@ -41,6 +41,9 @@ struct Invocation {
   bool serverGiven = false;
   bool json = false;
   bool verbose = false;
+  // TLS: --tls, or any of the files (or their environment variables).
+  bool tls = false;
+  std::string tlsCa, tlsCert, tlsKey;
   bool help = false;
   CORBA::ORB_ptr orb = CORBA::ORB::_nil();  // set once the command runs
 

@@ -1,13 +1,14 @@
 // status: the server and cluster the handle reached (NS_GetCMSName,
 // NS_GetClusterName), the members the cluster cache holds for the cluster
 // and the cache's path, and one timed connection check (NS_CheckValidity
-// on the root context).
+// on the root context), and the transport and identity the server saw.
 #include <chrono>
 
 #include "cache.h"
 #include "commands.h"
 #include "errors.h"
 #include "output.h"
+#include "seen_by.h"
 #include "session.h"
 #include "text.h"
 
@@ -30,6 +31,7 @@ int RunStatus(Invocation& inv) {
   const std::string server = NameOf(session.handle(), NS_GetCMSName);
   const std::string cluster = NameOf(session.handle(), NS_GetClusterName);
   const CachedCluster cached = ReadClusterCache(cluster);
+  const SeenBy seen = server.empty() ? SeenBy{} : AskServer(inv.orb, server, inv.tls);
   CosNaming::NamingContext_var root = session.Root();
 
   const auto start = std::chrono::steady_clock::now();
@@ -45,6 +47,8 @@ int RunStatus(Invocation& inv) {
                {"cluster", cluster},
                {"clusterMembers", cached.members},
                {"clusterCache", cached.path},
+               {"transport", seen.known ? seen.transport : std::string()},
+               {"identity", seen.identity},
                {"connectionOk", ok},
                {"roundTripMs", rttMs}});
   } else {
@@ -59,6 +63,12 @@ int RunStatus(Invocation& inv) {
     table.Add({"cluster:", cluster.empty() ? "(none)" : cluster});
     table.Add({"cached members:", members.empty() ? "(none)" : members});
     table.Add({"cluster cache:", cached.path});
+    table.Add({"transport:", !seen.known ? "(unknown: the server's factory was not asked)"
+                             : seen.transport == "ssl" ? "TLS (giop:ssl)"
+                                                       : "plain IIOP (giop:tcp)"});
+    if (seen.known)
+      table.Add(
+          {"identity:", seen.identity.empty() ? "(none: no client certificate)" : seen.identity});
     table.Add({"connection check:", ok ? "ok" : "FAILED"});
     table.Add({"round trip:", rtt});
     table.Print();

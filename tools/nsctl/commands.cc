@@ -95,6 +95,15 @@ const std::vector<CommandSpec>& Commands() {
        0,
        0,
        RunStatus},
+      {"shutdown",
+       "",
+       "stop the server reached (killServer on its factory)",
+       "nsserver accepts it from loopback peers, or, with a rights policy, from an\n"
+       "identity with the admin right; anyone else gets error 31 (NO_PERMISSION).",
+       {},
+       0,
+       0,
+       RunShutdown},
       {"help", "[COMMAND]", "help of the tool or of a command", "", {}, 0, 1, RunHelp},
   };
   return commands;

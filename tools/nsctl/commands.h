@@ -17,6 +17,7 @@ int RunRename(Invocation& inv);
 int RunPublish(Invocation& inv);
 int RunResolve(Invocation& inv);
 int RunStatus(Invocation& inv);
+int RunShutdown(Invocation& inv);
 
 // publish waits for SIGINT and SIGTERM with sigwait: they are blocked in
 // every thread, so this runs before the ORB and the library start theirs.

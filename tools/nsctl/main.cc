@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "session.h"
+#include "tls.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
 
   int status = 1;
   try {
+    nsctl::SetUpTls(inv);
     inv.orb = nsctl::InitOrb(inv.orbArgs);
   } catch (const nsctl::UsageError& e) {
     return UsageFailure(e);

@@ -7,13 +7,14 @@
 
 ContextServant::ContextServant(NamingGraph& graph, ContextRefs& refs, IteratorTable& iterators,
                                IteratorRefs& iteratorRefs, PortableServer::Current_ptr current,
-                               std::optional<ContextId> fixed)
+                               std::optional<ContextId> fixed, Gate& gate)
     : m_graph(graph),
       m_refs(refs),
       m_iterators(iterators),
       m_iteratorRefs(iteratorRefs),
       m_current(PortableServer::Current::_duplicate(current)),
-      m_fixed(fixed) {}
+      m_fixed(fixed),
+      m_gate(gate) {}
 
 ContextId ContextServant::Current() {
   if (m_fixed) return *m_fixed;
@@ -56,55 +57,84 @@ void ContextServant::Deliver(const BindingNotices& notices) {
 
 void ContextServant::bind(const CosNaming::Name& n, CORBA::Object_ptr obj) {
   BindingNotices notices;
-  m_graph.BindObject(Current(), n, obj, false, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Write(WriteOp::kBind, here, n);
+  m_graph.BindObject(here, n, obj, false, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 void ContextServant::rebind(const CosNaming::Name& n, CORBA::Object_ptr obj) {
   BindingNotices notices;
-  m_graph.BindObject(Current(), n, obj, true, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Write(WriteOp::kRebind, here, n);
+  m_graph.BindObject(here, n, obj, true, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 void ContextServant::bind_context(const CosNaming::Name& n, CosNaming::NamingContext_ptr nc) {
   BindingNotices notices;
-  m_graph.BindContext(Current(), n, nc, false, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Write(WriteOp::kBindContext, here, n);
+  m_graph.BindContext(here, n, nc, false, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 void ContextServant::rebind_context(const CosNaming::Name& n, CosNaming::NamingContext_ptr nc) {
   BindingNotices notices;
-  m_graph.BindContext(Current(), n, nc, true, notices);
+  const ContextId here = Current();
+  // rebind_context replaces a context binding: the rebind right.
+  auto permitted = m_gate.Write(WriteOp::kRebind, here, n);
+  m_graph.BindContext(here, n, nc, true, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 CORBA::Object_ptr ContextServant::resolve(const CosNaming::Name& n) {
-  return m_graph.Resolve(Current(), n);
+  const ContextId here = Current();
+  m_gate.Read("resolve", here, &n);
+  return m_graph.Resolve(here, n);
 }
 
 void ContextServant::unbind(const CosNaming::Name& n) {
   BindingNotices notices;
-  m_graph.Unbind(Current(), n, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Write(WriteOp::kUnbind, here, n);
+  m_graph.Unbind(here, n, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 CosNaming::NamingContext_ptr ContextServant::new_context() {
   if (!m_graph.Exists(Current())) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  // A context bound nowhere has no path a right could name.
+  m_gate.Administer("new_context");
   return ContextRef(m_graph.NewContext());
 }
 
 CosNaming::NamingContext_ptr ContextServant::bind_new_context(const CosNaming::Name& n) {
   BindingNotices notices;
-  ContextId id = m_graph.BindNewContext(Current(), n, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Write(WriteOp::kBindNewContext, here, n);
+  ContextId id = m_graph.BindNewContext(here, n, notices);
+  permitted.unlock();
   Deliver(notices);
   return ContextRef(id);
 }
 
-void ContextServant::destroy() { m_graph.Destroy(Current()); }
+void ContextServant::destroy() {
+  const ContextId here = Current();
+  auto permitted = m_gate.Destroy(here);
+  m_graph.Destroy(here);
+}
 
 void ContextServant::list(CORBA::ULong how_many, CosNaming::BindingList_out bl,
                           CosNaming::BindingIterator_out bi) {
-  CosNaming::BindingList_var all = m_graph.List(Current());
+  const ContextId here = Current();
+  m_gate.Read("list", here);
+  CosNaming::BindingList_var all = m_graph.List(here);
   CORBA::ULong total = all->length();
   CORBA::ULong first = how_many < total ? how_many : total;
   CosNaming::BindingList_var head = new CosNaming::BindingList;
@@ -123,12 +153,17 @@ void ContextServant::list(CORBA::ULong how_many, CosNaming::BindingList_out bl,
 
 void ContextServant::rename(const CosNaming::Name& old_name, const CosNaming::Name& new_name) {
   BindingNotices notices;
-  m_graph.Rename(Current(), old_name, new_name, notices);
+  const ContextId here = Current();
+  auto permitted = m_gate.Rename(here, old_name, new_name);
+  m_graph.Rename(here, old_name, new_name, notices);
+  permitted.unlock();
   Deliver(notices);
 }
 
 void ContextServant::add_client(CosNaming::BindingListener_ptr listener) {
-  m_graph.AddListener(Current(), listener);
+  const ContextId here = Current();
+  m_gate.Read("add_client", here);
+  m_graph.AddListener(here, listener);
 }
 
 void ContextServant::remove_client(CosNaming::BindingListener_ptr listener) {
@@ -136,11 +171,15 @@ void ContextServant::remove_client(CosNaming::BindingListener_ptr listener) {
 }
 
 CosNaming::ExtNamingContext::ExtendedBindingList* ContextServant::list_all() {
-  return m_graph.ListAll(Current());
+  const ContextId here = Current();
+  m_gate.Read("list_all", here);
+  return m_graph.ListAll(here);
 }
 
 CosNaming::ExtNamingContext_1_1::DetailedBindingList* ContextServant::list_detailed() {
-  return m_graph.ListDetailed(Current());
+  const ContextId here = Current();
+  m_gate.Read("list_detailed", here);
+  return m_graph.ListDetailed(here);
 }
 
 char* ContextServant::to_string(const CosNaming::Name& n) {
@@ -156,7 +195,10 @@ char* ContextServant::to_url(const char* addr, const char* sn) {
 }
 
 CORBA::Object_ptr ContextServant::resolve_str(const char* n) {
-  return m_graph.Resolve(Current(), StringToName(n ? n : ""));
+  const ContextId here = Current();
+  const CosNaming::Name name = StringToName(n ? n : "");
+  m_gate.Read("resolve_str", here, &name);
+  return m_graph.Resolve(here, name);
 }
 
 CORBA::Boolean ContextServant::_dispatch(omniCallHandle& handle) {

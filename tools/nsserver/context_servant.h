@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "access.h"
 #include "iterators.h"
 #include "naming_graph.h"
 #include "nsext.hh"
@@ -25,10 +26,10 @@ class ContextServant : public virtual POA_CosNaming::ExtNamingContext_1_1,
                        public virtual POA_CosNaming::NamingContextExt {
  public:
   // With `fixed` set the servant always serves that context; otherwise the
-  // object id of each request names it.
+  // object id of each request names it. Every operation passes `gate`.
   ContextServant(NamingGraph& graph, ContextRefs& refs, IteratorTable& iterators,
                  IteratorRefs& iteratorRefs, PortableServer::Current_ptr current,
-                 std::optional<ContextId> fixed);
+                 std::optional<ContextId> fixed, Gate& gate);
 
   void bind(const CosNaming::Name& n, CORBA::Object_ptr obj) override;
   void rebind(const CosNaming::Name& n, CORBA::Object_ptr obj) override;
@@ -75,6 +76,7 @@ class ContextServant : public virtual POA_CosNaming::ExtNamingContext_1_1,
   IteratorRefs& m_iteratorRefs;
   PortableServer::Current_var m_current;
   std::optional<ContextId> m_fixed;
+  Gate& m_gate;
 };
 
 #endif

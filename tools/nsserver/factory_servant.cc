@@ -5,6 +5,7 @@
 #include <string>
 
 #include "factorymgr.h"
+#include "peer.h"
 
 namespace {
 
@@ -42,10 +43,11 @@ std::wstring NowText() {
 }  // namespace
 
 FactoryServant::FactoryServant(CORBA::Object_ptr rootContext,
-                               std::function<void(int)> requestShutdown)
+                               std::function<void(int)> requestShutdown, Gate& gate)
     : m_root(CORBA::Object::_duplicate(rootContext)),
       m_requestShutdown(std::move(requestShutdown)),
-      m_startTime(NowText()) {}
+      m_startTime(NowText()),
+      m_gate(gate) {}
 
 CORBA::Object_ptr FactoryServant::ServiceFor(const CORBA::WChar* serviceType) {
   if (!IsNameService(serviceType)) {
@@ -81,6 +83,7 @@ CORBA::Object_ptr FactoryServant::newBrowser(const CORBA::WChar* browserType,
 }
 
 void FactoryServant::killServer(CORBA::UShort exitCode) {
+  m_gate.Administer("killServer");
   m_shutdownPending = true;
   m_requestShutdown(exitCode);
 }
@@ -121,7 +124,10 @@ CORBA::Object_ptr FactoryServant::newServiceEx(const CORBA::WChar* serviceType,
                                                const CORBA::WChar* args, const char* /*options*/,
                                                CORBA::String_out info) {
   CORBA::Object_var service = newService(serviceType, args);
-  info = CORBA::string_dup("");
+  const Peer& peer = CurrentPeer();
+  const std::string seen = std::string("transport=") + (peer.tls ? "ssl" : "tcp") +
+                           " identity=" + peer.identity + " peer=" + peer.address;
+  info = CORBA::string_dup(seen.c_str());
   return service._retn();
 }
 

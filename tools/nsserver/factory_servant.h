@@ -1,6 +1,7 @@
 // The server factory of nsserver (ImplServ::TEVSFactoryEx): hands out the
 // root naming context as the name service and answers the state queries
-// of a management server.
+// of a management server. newServiceEx's info text tells the client how
+// the server saw it: "transport=ssl identity=alpha peer=giop:ssl:...".
 #ifndef NSSERVER_FACTORY_SERVANT_H
 #define NSSERVER_FACTORY_SERVANT_H
 
@@ -10,12 +11,15 @@
 #include <functional>
 #include <string>
 
+#include "access.h"
 #include "implserv.hh"
 
 class FactoryServant : public virtual POA_ImplServ::TEVSFactoryEx {
  public:
-  // `requestShutdown` stops the server with the given exit code.
-  FactoryServant(CORBA::Object_ptr rootContext, std::function<void(int)> requestShutdown);
+  // `requestShutdown` stops the server with the given exit code; killServer
+  // passes `gate` first.
+  FactoryServant(CORBA::Object_ptr rootContext, std::function<void(int)> requestShutdown,
+                 Gate& gate);
 
   CORBA::Object_ptr newService(const CORBA::WChar* serviceType, const CORBA::WChar* args) override;
   CORBA::WChar* versionInfo() override;
@@ -50,6 +54,7 @@ class FactoryServant : public virtual POA_ImplServ::TEVSFactoryEx {
   std::wstring m_startTime;
   std::atomic<long> m_connects{0};
   std::atomic<bool> m_shutdownPending{false};
+  Gate& m_gate;
 };
 
 #endif

@@ -61,8 +61,9 @@ size_t IteratorTable::Size() const {
   return m_entries.size();
 }
 
-IteratorServant::IteratorServant(IteratorTable& table, PortableServer::Current_ptr current)
-    : m_table(table), m_current(PortableServer::Current::_duplicate(current)) {}
+IteratorServant::IteratorServant(IteratorTable& table, PortableServer::Current_ptr current,
+                                 Gate& gate)
+    : m_table(table), m_current(PortableServer::Current::_duplicate(current)), m_gate(gate) {}
 
 uint64_t IteratorServant::CurrentId() {
   PortableServer::ObjectId_var oid = m_current->get_object_id();
@@ -72,6 +73,7 @@ uint64_t IteratorServant::CurrentId() {
 }
 
 CORBA::Boolean IteratorServant::next_one(CosNaming::Binding_out b) {
+  m_gate.ReadListing("next_one");
   CosNaming::BindingList one;
   bool found = m_table.Next(CurrentId(), 1, one);
   CosNaming::Binding_var result = new CosNaming::Binding;
@@ -88,6 +90,7 @@ CORBA::Boolean IteratorServant::next_one(CosNaming::Binding_out b) {
 CORBA::Boolean IteratorServant::next_n(CORBA::ULong how_many, CosNaming::BindingList_out bl) {
   // A request for no bindings at all is a client error.
   if (how_many == 0) throw CORBA::BAD_PARAM(0, CORBA::COMPLETED_NO);
+  m_gate.ReadListing("next_n");
   CosNaming::BindingList_var list = new CosNaming::BindingList;
   bool found = m_table.Next(CurrentId(), how_many, list.inout());
   bl = list._retn();

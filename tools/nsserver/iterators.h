@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+#include "access.h"
+
 class IteratorTable {
  public:
   IteratorTable(size_t maxIterators, std::chrono::seconds idleLimit);
@@ -43,7 +45,8 @@ class IteratorTable {
 // id is the iterator's id in decimal.
 class IteratorServant : public virtual POA_CosNaming::BindingIterator {
  public:
-  IteratorServant(IteratorTable& table, PortableServer::Current_ptr current);
+  // next_one and next_n pass `gate`'s read check (a listing is read).
+  IteratorServant(IteratorTable& table, PortableServer::Current_ptr current, Gate& gate);
 
   CORBA::Boolean next_one(CosNaming::Binding_out b) override;
   CORBA::Boolean next_n(CORBA::ULong how_many, CosNaming::BindingList_out bl) override;
@@ -54,6 +57,7 @@ class IteratorServant : public virtual POA_CosNaming::BindingIterator {
 
   IteratorTable& m_table;
   PortableServer::Current_var m_current;
+  Gate& m_gate;
 };
 
 #endif

@@ -2,7 +2,8 @@
 // a management server's factory, for development and tests. Listens on one
 // address and port, prints one ready line, stops on SIGTERM or SIGINT.
 // With --stats-file it counts what it serves and appends the counters to
-// that file.
+// that file. With --tls it serves over omniORB's SSL transport, and with
+// --policy every request passes the rights of the client's identity.
 #include <omniORB4/CORBA.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "access.h"
 #include "adapters.h"
 #include "call_stats.h"
 #include "context_servant.h"
@@ -22,9 +24,12 @@
 #include "iterators.h"
 #include "naming_graph.h"
 #include "options.h"
+#include "peer.h"
+#include "policy.h"
 #include "registration.h"
 #include "shutdown.h"
 #include "stats_file.h"
+#include "tls.h"
 
 namespace {
 
@@ -34,31 +39,42 @@ namespace {
 // few calls the server makes itself (listener notifications), then
 // whatever -ORB options the user gave.
 std::vector<std::string> OrbArguments(const ServerOptions& o) {
-  std::string port = std::to_string(o.port);
-  std::vector<std::string> args = {
-      "nsserver",
-      "-ORBendPoint",
-      "giop:tcp:" + o.listen + ":" + port,
-      "-ORBendPointPublish",
-      "giop:tcp:" + o.host + ":" + port,
-      "-ORBnativeCharCodeSet",
-      "UTF-8",
-      "-ORBclientConnectTimeOutPeriod",
-      "2000",
-      "-ORBclientCallTimeOutPeriod",
-      "5000",
-  };
+  std::vector<std::string> args = {"nsserver"};
+  const std::vector<std::string> endpoints = EndpointArguments(o);
+  args.insert(args.end(), endpoints.begin(), endpoints.end());
+  args.insert(args.end(), {
+                              "-ORBnativeCharCodeSet",
+                              "UTF-8",
+                              "-ORBclientConnectTimeOutPeriod",
+                              "2000",
+                              "-ORBclientCallTimeOutPeriod",
+                              "5000",
+                          });
   args.insert(args.end(), o.orbArgs.begin(), o.orbArgs.end());
   return args;
 }
 
 int Serve(const ServerOptions& options) {
+  std::shared_ptr<Policy> policy;
+  std::string error;
+  if (!options.policyFile.empty()) {
+    policy = std::make_shared<Policy>();
+    if (!policy->Load(options.policyFile, error)) {
+      std::cerr << "nsserver: " << error << "\n";
+      return 2;
+    }
+  }
+  if (!ConfigureTls(options, error)) {
+    std::cerr << "nsserver: " << error << "\n";
+    return 2;
+  }
   std::vector<std::string> args = OrbArguments(options);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   int argc = static_cast<int>(argv.size());
   argv.push_back(nullptr);
   CORBA::ORB_var orb = CORBA::ORB_init(argc, argv.data());
+  InstallPeerInterceptor();
   // Counting starts before anything is served, so the totals cover every
   // connection and request of this process.
   std::unique_ptr<StatsFile> statsFile;
@@ -67,7 +83,6 @@ int Serve(const ServerOptions& options) {
     statsFile = std::make_unique<StatsFile>(options.statsFile,
                                             std::chrono::milliseconds(options.statsIntervalMs),
                                             CallStats::Instance());
-    std::string error;
     if (!statsFile->Start(error)) {
       std::cerr << "nsserver: " << error << "\n";
       orb->destroy();
@@ -79,22 +94,23 @@ int Serve(const ServerOptions& options) {
   {
     Adapters adapters(orb);
     NamingGraph graph(adapters);
+    Gate gate(policy, graph);
     IteratorTable iterators(options.maxIterators,
                             std::chrono::seconds(options.iteratorIdleSeconds));
-    PortableServer::Servant_var<ContextServant> contexts =
-        new ContextServant(graph, adapters, iterators, adapters, adapters.Current(), std::nullopt);
-    PortableServer::Servant_var<ContextServant> root =
-        new ContextServant(graph, adapters, iterators, adapters, adapters.Current(), kRootContext);
+    PortableServer::Servant_var<ContextServant> contexts = new ContextServant(
+        graph, adapters, iterators, adapters, adapters.Current(), std::nullopt, gate);
+    PortableServer::Servant_var<ContextServant> root = new ContextServant(
+        graph, adapters, iterators, adapters, adapters.Current(), kRootContext, gate);
     PortableServer::Servant_var<IteratorServant> iteratorServant =
-        new IteratorServant(iterators, adapters.Current());
+        new IteratorServant(iterators, adapters.Current(), gate);
     adapters.ServeContexts(contexts.in(), root.in());
     adapters.ServeIterators(iteratorServant.in());
 
     CORBA::Object_var rootRef = adapters.RefFor(kRootContext);
     PortableServer::Servant_var<ForwardingServant> rootForwarder = new ForwardingServant(rootRef);
     adapters.ServeShortKey(rootForwarder.in(), kRootContextKey);
-    PortableServer::Servant_var<FactoryServant> factory =
-        new FactoryServant(rootRef, [](int code) { shutdown_request::Request(code); });
+    PortableServer::Servant_var<FactoryServant> factory = new FactoryServant(
+        rootRef, [](int code) { shutdown_request::Request(code); }, gate);
     CORBA::Object_var factoryRef = adapters.ServeFactory(factory.in(), TEV_FactoryObjectKey);
     PortableServer::Servant_var<ForwardingServant> factoryForwarder =
         new ForwardingServant(factoryRef);
@@ -114,7 +130,15 @@ int Serve(const ServerOptions& options) {
     }
 
     adapters.Activate();
-    std::printf("nsserver ready on %s:%d\n", options.listen.c_str(), options.port);
+    if (options.tls) {
+      std::printf("nsserver ready on %s:%d (tls%s%s)\n", options.listen.c_str(), options.port,
+                  options.requireClientCert ? ", client certificates required" : "",
+                  options.plainPort
+                      ? (", plain iiop on " + std::to_string(options.plainPort)).c_str()
+                      : "");
+    } else {
+      std::printf("nsserver ready on %s:%d\n", options.listen.c_str(), options.port);
+    }
     std::fflush(stdout);
 
     exitCode = shutdown_request::Wait();

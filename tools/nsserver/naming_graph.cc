@@ -53,6 +53,35 @@ ContextId NamingGraph::CreateContext() {
   return id;
 }
 
+void NamingGraph::Homed(const Binding& b, ContextId parent, const Key& key) {
+  if (!b.local) return;
+  auto it = m_contexts.find(*b.local);
+  if (it != m_contexts.end() && !it->second.home) it->second.home = Home{parent, key};
+}
+
+void NamingGraph::Unhomed(const Binding& b, ContextId parent, const Key& key) {
+  if (!b.local) return;
+  auto it = m_contexts.find(*b.local);
+  if (it == m_contexts.end() || !it->second.home) return;
+  const Home& home = *it->second.home;
+  if (home.parent == parent && home.key.id == key.id && home.key.kind == key.kind)
+    it->second.home.reset();
+}
+
+std::optional<std::vector<std::string>> NamingGraph::PathOf(ContextId id) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> reversed;
+  // A chain of homes longer than the number of contexts is a loop.
+  for (size_t steps = 0; id != kRootContext; ++steps) {
+    auto it = m_contexts.find(id);
+    if (it == m_contexts.end() || !it->second.home || steps > m_contexts.size())
+      return std::nullopt;
+    reversed.push_back(it->second.home->key.id);
+    id = it->second.home->parent;
+  }
+  return std::vector<std::string>(reversed.rbegin(), reversed.rend());
+}
+
 CORBA::Object_ptr NamingGraph::RefOf(const Binding& b) {
   if (b.local) return m_refs.RefFor(*b.local);
   return CORBA::Object::_duplicate(b.object.in());
@@ -87,6 +116,7 @@ NamingGraph::Target NamingGraph::WalkToParent(ContextId start, const CosNaming::
       b.timestamp = Now();
       if (notices) Notify(currentId, BindingNotice::kAdded, b, key, *notices);
       current->bindings.emplace(key, std::move(b));
+      m_contexts[child].home = Home{currentId, key};
       currentId = child;
       current = &m_contexts[child];
       continue;
@@ -115,6 +145,7 @@ void NamingGraph::Store(ContextId start, const CosNaming::Name& name, Binding bi
   binding.timestamp = Now();
   if (it == t.parent->bindings.end()) {
     Notify(t.parentId, BindingNotice::kAdded, binding, t.key, notices);
+    Homed(binding, t.parentId, t.key);
     t.parent->bindings.emplace(t.key, std::move(binding));
     return;
   }
@@ -126,6 +157,8 @@ void NamingGraph::Store(ContextId start, const CosNaming::Name& name, Binding bi
         Tail(name, name.length() - 1));
   }
   Notify(t.parentId, BindingNotice::kChanged, binding, t.key, notices);
+  Unhomed(it->second, t.parentId, t.key);
+  Homed(binding, t.parentId, t.key);
   it->second = std::move(binding);
 }
 
@@ -166,6 +199,7 @@ ContextId NamingGraph::BindNewContext(ContextId start, const CosNaming::Name& na
   Context& parent = m_contexts[t.parentId];
   Notify(t.parentId, BindingNotice::kAdded, b, t.key, notices);
   parent.bindings.emplace(t.key, std::move(b));
+  m_contexts[id].home = Home{t.parentId, t.key};
   return id;
 }
 
@@ -192,6 +226,7 @@ void NamingGraph::Unbind(ContextId start, const CosNaming::Name& name, BindingNo
     throw NamingContext::NotFound(NamingContext::missing_node, Tail(name, name.length() - 1));
   }
   Notify(t.parentId, BindingNotice::kRemoved, it->second, t.key, notices);
+  Unhomed(it->second, t.parentId, t.key);
   t.parent->bindings.erase(it);
 }
 
@@ -212,6 +247,8 @@ void NamingGraph::Rename(ContextId start, const CosNaming::Name& oldName,
   moved.timestamp = Now();
   Notify(from.parentId, BindingNotice::kRemoved, moved, from.key, notices);
   Notify(to.parentId, BindingNotice::kAdded, moved, to.key, notices);
+  Unhomed(moved, from.parentId, from.key);
+  Homed(moved, to.parentId, to.key);
   m_contexts[to.parentId].bindings.emplace(to.key, std::move(moved));
 }
 

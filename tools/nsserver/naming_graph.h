@@ -73,6 +73,12 @@ class NamingGraph {
   CosNaming::ExtNamingContext::ExtendedBindingList* ListAll(ContextId id);
   CosNaming::ExtNamingContext_1_1::DetailedBindingList* ListDetailed(ContextId id);
 
+  // The ids of the names from the root to context `id`, along the binding
+  // that made it (bind_new_context, a context created on the way of a
+  // bind, or the first bind_context of a context not bound yet; a rename
+  // moves it). Nothing for a context bound nowhere.
+  std::optional<std::vector<std::string>> PathOf(ContextId id) const;
+
   void AddListener(ContextId id, CosNaming::BindingListener_ptr listener);
   void RemoveListener(ContextId id, CosNaming::BindingListener_ptr listener);
 
@@ -88,9 +94,15 @@ class NamingGraph {
     std::optional<ContextId> local;  // set for a context of this server
     CORBA::Long timestamp = 0;
   };
+  // Where a context is bound: its parent and the key there.
+  struct Home {
+    ContextId parent;
+    Key key;
+  };
   struct Context {
     std::map<Key, Binding> bindings;
     std::vector<CosNaming::BindingListener_var> listeners;
+    std::optional<Home> home;
   };
   struct Target {
     Context* parent;
@@ -104,6 +116,10 @@ class NamingGraph {
   Target WalkToParent(ContextId start, const CosNaming::Name& name, bool create,
                       BindingNotices* notices);
   ContextId CreateContext();
+  // Keeps the home of a local context up to date when the binding at
+  // (parent, key) starts or stops holding it.
+  void Homed(const Binding& b, ContextId parent, const Key& key);
+  void Unhomed(const Binding& b, ContextId parent, const Key& key);
   CORBA::Object_ptr RefOf(const Binding& b);
   void Notify(ContextId id, BindingNotice::Kind kind, const Binding& b, const Key& key,
               BindingNotices& notices);

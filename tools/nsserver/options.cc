@@ -17,6 +17,28 @@ bool IsHostPort(const std::string& text) {
          ParseNumber(text.substr(colon + 1), 65535, port) && port > 0;
 }
 
+// The TLS options belong together: --tls needs a CA and a certificate,
+// and the others mean nothing without it.
+bool CheckTls(const ServerOptions& o, std::string& error) {
+  if (!o.tls) {
+    if (!o.tlsCa.empty() || !o.tlsCert.empty() || !o.tlsKey.empty() || o.requireClientCert ||
+        o.plainPort != 0) {
+      error = "--tls-ca, --tls-cert, --tls-key, --require-client-cert and --plain-port need --tls";
+      return false;
+    }
+    return true;
+  }
+  if (o.tlsCa.empty() || o.tlsCert.empty()) {
+    error = "--tls needs --tls-ca and --tls-cert";
+    return false;
+  }
+  if (o.plainPort == o.port) {
+    error = "--plain-port must differ from --port";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -36,6 +58,18 @@ std::string UsageText() {
          "                       interval and when the server stops\n"
          "  --stats-interval-ms N\n"
          "                       time between two lines of the stats file (default 1000)\n"
+         "  --tls                serve the port over TLS (omniORB's SSL transport, giop:ssl)\n"
+         "  --tls-ca FILE        CA certificates (PEM) that client certificates must chain to\n"
+         "  --tls-cert FILE      the server's certificate (PEM)\n"
+         "  --tls-key FILE       the server's private key (PEM; default: in --tls-cert);\n"
+         "                       its pass phrase, if any, is read from the environment\n"
+         "                       variable NSSERVER_TLS_KEY_PASSWORD\n"
+         "  --require-client-cert\n"
+         "                       refuse TLS clients without a certificate of the CA\n"
+         "  --plain-port PORT    with --tls, also serve plain IIOP on PORT\n"
+         "  --policy FILE        rights of each client identity (JSON); without it every\n"
+         "                       client may read and write, and killServer and changes\n"
+         "                       below TEV/Platform/Registry are accepted from loopback only\n"
          "  --help               show this text\n"
          "The root context is corbaloc:iiop:1.2@HOST:PORT/NameService. All bindings live\n"
          "in memory and are lost when the server stops.\n";
@@ -66,15 +100,20 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
     unsigned long number = 0;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
-    } else if (arg == "--port") {
+    } else if (arg == "--tls") {
+      options.tls = true;
+    } else if (arg == "--require-client-cert") {
+      options.requireClientCert = true;
+    } else if (arg == "--port" || arg == "--plain-port") {
       if (!takeValue()) return false;
       if (!ParseNumber(value, 65535, number) || number == 0) {
         error = "bad port: " + value;
         return false;
       }
-      options.port = static_cast<int>(number);
+      (arg == "--port" ? options.port : options.plainPort) = static_cast<int>(number);
     } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file" ||
-               arg == "--stats-file") {
+               arg == "--stats-file" || arg == "--tls-ca" || arg == "--tls-cert" ||
+               arg == "--tls-key" || arg == "--policy") {
       if (!takeValue()) return false;
       if (value.empty()) {
         error = "option " + arg + " needs a non-empty value";
@@ -85,6 +124,10 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       if (arg == "--cluster") options.cluster = value;
       if (arg == "--ior-file") options.iorFile = value;
       if (arg == "--stats-file") options.statsFile = value;
+      if (arg == "--tls-ca") options.tlsCa = value;
+      if (arg == "--tls-cert") options.tlsCert = value;
+      if (arg == "--tls-key") options.tlsKey = value;
+      if (arg == "--policy") options.policyFile = value;
     } else if (arg == "--member") {
       if (!takeValue()) return false;
       if (!IsHostPort(value)) {
@@ -111,5 +154,5 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       return false;
     }
   }
-  return true;
+  return CheckTls(options, error);
 }

@@ -1,5 +1,6 @@
 // Command line of nsserver: what it listens on, what it advertises, the
-// cluster it belongs to, the limits of its binding iterators and where it
+// cluster it belongs to, its TLS endpoint and certificates, the rights
+// policy, the limits of its binding iterators and where it
 // reports the calls it served.
 #ifndef NSSERVER_OPTIONS_H
 #define NSSERVER_OPTIONS_H
@@ -19,6 +20,15 @@ struct ServerOptions {
   std::string statsFile;             // where to append call counters; empty: none
   unsigned statsIntervalMs = 1000;   // time between two lines of the stats file
   std::vector<std::string> orbArgs;  // -ORB... options passed to the ORB
+  // TLS through omniORB's SSL transport: with `tls` the port serves
+  // giop:ssl, and a plain IIOP endpoint exists only on `plainPort`.
+  bool tls = false;
+  std::string tlsCa;               // CA certificates (PEM) clients are checked against
+  std::string tlsCert;             // the server's certificate (PEM)
+  std::string tlsKey;              // its private key (PEM); empty: in the certificate file
+  bool requireClientCert = false;  // refuse clients without a certificate of the CA
+  int plainPort = 0;               // 0: no plain endpoint beside the TLS one
+  std::string policyFile;          // rights by identity (JSON); empty: open server
   bool help = false;
 };
 

@@ -40,7 +40,9 @@ void RegisterFactories(NamingGraph& graph, CORBA::ORB_ptr orb, const ServerOptio
     int port = 0;
     ParseDecimal(member.substr(colon + 1), port);
     if (host == options.host && port == options.port) continue;
-    std::string url = "corbaloc:iiop:1.2@" + member + "/" + TEV_FactoryObjectKey;
+    // Members of a TLS cluster serve their factories over TLS too.
+    std::string url = std::string(options.tls ? "corbaloc:ssliop:1.2@" : "corbaloc:iiop:1.2@") +
+                      member + "/" + TEV_FactoryObjectKey;
     CORBA::Object_var factory = orb->string_to_object(url.c_str());
     graph.BindObject(kRootContext, FactoryEntryName(options.cluster, host, port), factory, true,
                      ignored);

@@ -32,8 +32,9 @@ class NameServer {
 
   int port() const { return m_port; }
   pid_t pid() const { return m_process.pid(); }
-  // corbaloc address of the root naming context.
-  std::string RootCorbaloc() const { return nstest::RootCorbaloc(m_port); }
+  // corbaloc address of the root naming context ("corbaloc:ssliop:..."
+  // for a server that serves TLS).
+  std::string RootCorbaloc() const;
   // The root context (a new reference, not contacted yet).
   CosNaming::NamingContext_ptr Root() const;
 
@@ -76,7 +77,8 @@ class NameServer {
   void LaunchOnThisPort(Clock::time_point deadline);
 
   int m_port;
-  std::string m_dir;  // private temporary directory, removed at the end
+  bool m_tls = false;  // the port serves giop:ssl
+  std::string m_dir;   // private temporary directory, removed at the end
   ChildProcess m_process;
 };
 
@@ -91,6 +93,17 @@ class NsServer : public NameServer {
     // A chosen port that is taken is tried again until a deadline; false:
     // one try (StartNsCluster picks new ports instead).
     bool waitForPort = true;
+    // The port serves TLS (extraArgs carry --tls and its files): the
+    // corbaloc addresses of the harness use ssliop, and the test's ORB
+    // must carry omniORB's SSL transport.
+    bool tls = false;
+    // With `tls`: also a plain IIOP endpoint, on a port of its own
+    // (--plain-port), so that each server's references carry a port of
+    // their own in their IIOP profile.
+    bool plainBeside = false;
+    // File that receives the server's stderr (its refusal log); empty:
+    // the test's own stderr.
+    std::string errorFile;
   };
   NsServer();
   explicit NsServer(Options options);
@@ -98,7 +111,7 @@ class NsServer : public NameServer {
   const Options& options() const { return m_options; }
   // "host:port", or "cluster@host:port" for a cluster member.
   std::string MachineName() const;
-  // "corbaloc:iiop:1.2@127.0.0.1:PORT/<factory key>".
+  // "corbaloc:iiop:1.2@127.0.0.1:PORT/<factory key>" (ssliop with TLS).
   std::string FactoryCorbaloc() const;
 
  protected:
@@ -107,13 +120,16 @@ class NsServer : public NameServer {
 
  private:
   Options m_options;
+  int m_plainPort = 0;
 };
 
 // Several nsserver processes forming cluster `name`: each one is told
 // about all the others, so each lists every member's factory entry. When
 // a member cannot start (its port was taken after it was picked), the
-// cluster is started again on new ports, until a deadline.
-std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count);
+// cluster is started again on new ports, until a deadline. Every member
+// gets the other settings of `base` (TLS, extra arguments).
+std::vector<std::unique_ptr<NsServer>> StartNsCluster(const std::string& name, int count,
+                                                      const NsServer::Options& base = {});
 
 class OmniNames : public NameServer {
  public:
