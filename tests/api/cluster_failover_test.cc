@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api_support.h"
+#include "nstest/load.h"
 
 namespace {
 
@@ -77,6 +78,34 @@ TEST_F(ClusterFailover, AFrozenMemberDoesNotKeepANewHandleFromTheLiveOnes) {
     EXPECT_TRUE(RegisteredAt(*reached, name));
     ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(); }, milliseconds(10000)));
   }
+}
+
+// The same on a loaded machine, with the member that a new handle tries
+// first frozen: the live members share what the frozen one left of the
+// call, and the one that answers may finish connecting with the rest of
+// the whole call, so the handle is connected and registers there.
+TEST_F(ClusterFailover, AFrozenFirstMemberOnALoadedMachine) {
+  Start("ld", 3);
+  // A new handle tries the cached members in the cache's order, which is
+  // the order of their names.
+  nstest::NsServer* first = members[0].get();
+  for (auto& m : members)
+    if (FactoryKey(*m) < FactoryKey(*first)) first = m.get();
+  FreezeUntilStopped(*first);
+  std::string reached;
+  {
+    nstest::CpuLoad load;
+    Handle handle(u"@ld");
+    EXPECT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+    NCKey key = Key("Loaded");
+    EXPECT_EQ(NS_Register(handle, &EmptyKey(), &key, LiveObject()), 1) << GetLastError(handle).text;
+    reached = ReachedServer(handle);
+  }
+  first->Thaw();
+  nstest::NsServer* live = Member(reached);
+  ASSERT_NE(live, nullptr) << reached;
+  EXPECT_NE(live, first);
+  EXPECT_TRUE(RegisteredAt(*live, "Loaded"));
 }
 
 // A handle without a background thread, connected to the member that then
