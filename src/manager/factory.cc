@@ -119,8 +119,14 @@ Status CNSClientManager::QueryClusterServers(SWCharString& clusterName, bool& fo
     serverId.getMachineName(machineName, machinePosition);
     ImplServ::TEVSFactory_var factory;
     try {
-      factory = Remote(result.object, Origin::kThroughRoot,
-                       [&] { return ImplServ::TEVSFactory::_narrow(result.object); });
+      // The factories of the other members are kept without asking them:
+      // a member that does not answer would hold the connection to this
+      // one. GetZEZFactory asks a kept factory before it uses it.
+      if (IsNameServerReference(result.object, Origin::kThroughRoot))
+        factory = Remote(result.object, Origin::kThroughRoot,
+                         [&] { return ImplServ::TEVSFactory::_narrow(result.object); });
+      else
+        factory = ImplServ::TEVSFactory::_unchecked_narrow(result.object);
     } catch (const RemoteFailure& failure) {
       STRACE(1, NSCLIENT_SRC, "CNSClientManager::QueryClusterServers(): Factory::_narrow: %1",
              failure.status.text());
