@@ -45,11 +45,15 @@ Status CNSClientManager::ConnectViaCluster(const SWCharString& target) {
       }
       if (CallBudget::Expired()) return;
       if (tried.count(name) != 0) continue;
-      // This member and those after it that are still to be tried share
-      // what is left (members that failed are already at the end).
+      // What is left is shared by this member and those after it still to
+      // be tried. Members that failed come last: a live one shares only
+      // with the live ones after it, so the last live member gets all that
+      // remains, and the members that failed share what is left after it.
+      const bool active = m_pClusterInfo->IsActive(name);
       size_t left = 0;
       for (size_t j = i; j < members.size(); ++j)
-        if (tried.count(members[j]) == 0) ++left;
+        if (tried.count(members[j]) == 0 && (!active || m_pClusterInfo->IsActive(members[j])))
+          ++left;
       BudgetShare budget(MemberShareMs(left));
       last = DoConnectToZez(name);
       if (last.ok()) return;
