@@ -95,7 +95,8 @@ SWCharString CHostAddresses::Canonical(const SWCharString& host) const {
   }
   std::lock_guard<std::mutex> guard(lookup->mutex);
   SWCharString canonical;
-  if (!lookup->finished || lookup->canonical.empty() || !canonical.copyFrom(lookup->canonical.c_str()))
+  if (!lookup->finished || lookup->canonical.empty() ||
+      !canonical.copyFrom(lookup->canonical.c_str()))
     return host;
   return canonical;
 }

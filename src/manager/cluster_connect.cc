@@ -18,8 +18,8 @@ namespace {
 // last one gets all that remains. 0 (no share) outside a budget.
 uint32_t MemberShareMs(size_t candidates) {
   if (!CallBudget::Active()) return 0;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        CallBudget::Deadline() - CallBudget::Clock::now())
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(CallBudget::Deadline() -
+                                                                          CallBudget::Clock::now())
                         .count();
   if (left <= 0) return 1;
   return static_cast<uint32_t>(

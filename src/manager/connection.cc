@@ -128,7 +128,8 @@ bool CNSClientManager::CheckConnection() {
     // Judged by Remote: a lost server is already left.
   }
   if (m_connected) {
-    STRACE(0, NSCLIENT_SRC, "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
            m_serverKey);
     LoseConnection();
   }

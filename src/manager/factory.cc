@@ -13,7 +13,8 @@
 
 Status CNSClientManager::DoConnectToZez(const SWCharString& name) {
   static const char* const kFunction = "CNSClientManager::DoConnectToZez()";
-  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name)) return Status(NS_ERR_NO_FACTORY);
+  if (name.isEmpty() || CAPSClusterCacheManager::IsClusterName(name))
+    return Status(NS_ERR_NO_FACTORY);
   ImplServ::TEVSFactory_var factory;
   const char* step = "get ZEZ factory";
   const Status connected = Guarded(kFunction, step, [&]() REQUIRES(m_mutex) {

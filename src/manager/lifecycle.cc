@@ -75,8 +75,7 @@ bool CNSClientManager::CheckObjectValidity(CORBA::Object_ptr object) {
     if (CallersObjectExists(object)) return true;
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): the object does not exist.");
   } catch (const CORBA::Exception& ex) {
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): %1",
-           StatusOf(ex).text());
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): %1", StatusOf(ex).text());
   } catch (...) {
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): unexpected exception.");
   }

@@ -172,8 +172,8 @@ class CNSClientManager : public CRefCount {
   // The one rule: does `ex`, raised by a call on a reference of the name
   // server (`nameServer`, see IsNameServerReference) that had `timeoutMs`,
   // mean that the name server is lost?
-  bool IsNameServerLoss(const CORBA::SystemException& ex, bool nameServer,
-                        uint32_t timeoutMs) const REQUIRES(m_mutex);
+  bool IsNameServerLoss(const CORBA::SystemException& ex, bool nameServer, uint32_t timeoutMs) const
+      REQUIRES(m_mutex);
   Status StatusOf(const CORBA::Exception& ex) const;
   Status GenericError(const char* function, const char* step) const;
   static Status NotConnected();
@@ -259,8 +259,8 @@ class CNSClientManager : public CRefCount {
   Status SecondPassSearch(CosNaming::NamingContext_ptr context, const NamePath& basePath,
                           const NamePath& key, ResultList& results) REQUIRES(m_mutex);
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
-                      const NamePath& key, ResultList& results,
-                      SIArray<CORBA::Object_ptr>& descent) REQUIRES(m_mutex);
+                      const NamePath& key, ResultList& results, SIArray<CORBA::Object_ptr>& descent)
+      REQUIRES(m_mutex);
   // A failure that leaves a binding out of a search instead of failing it:
   // the object is gone, or the reference is another server's.
   static bool LeftOutOfSearch(const RemoteFailure& failure);

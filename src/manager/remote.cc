@@ -173,6 +173,4 @@ bool CNSClientManager::RetryAfter(Status& status) {
   return false;
 }
 
-bool CNSClientManager::StopRequested() const {
-  return CNSClientThread::OnStoppingThread(this);
-}
+bool CNSClientManager::StopRequested() const { return CNSClientThread::OnStoppingThread(this); }

@@ -55,8 +55,7 @@ TEST_F(FrozenObject, ReregisterFailsWithinTheCallTimeout) {
   // when the connection itself was not ready in time.
   EXPECT_TRUE(outcome == "TIMEOUT" || outcome == "TRANSIENT") << outcome;
   NCKey after = Key("After");
-  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &after, LiveObject()), 1)
-      << GetLastError(handle).text;
+  EXPECT_EQ(NS_Register(handle, &EmptyKey(), &after, LiveObject()), 1) << GetLastError(handle).text;
 }
 
 TEST_F(FrozenObject, CheckValidityAnswersFalseWithinTheCallTimeout) {
@@ -68,8 +67,8 @@ TEST_F(FrozenObject, CheckValidityAnswersFalseWithinTheCallTimeout) {
   const bool returned = call.wait_for(kBound) == std::future_status::ready;
   objectServer.Thaw();
   const bool valid = call.get();
-  ASSERT_TRUE(returned) << "NS_CheckValidity waited for the frozen object beyond "
-                        << kBound.count() << " ms";
+  ASSERT_TRUE(returned) << "NS_CheckValidity waited for the frozen object beyond " << kBound.count()
+                        << " ms";
   EXPECT_FALSE(valid);
   // The caller's own reference kept its settings: once the server runs
   // again it answers through it.

@@ -36,8 +36,10 @@ std::vector<std::string> TakeLibraryLookups() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
-                           struct addrinfo** res) {
+extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* node,
+                                                                  const char* service,
+                                                                  const struct addrinfo* hints,
+                                                                  struct addrinfo** res) {
   using Real = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
   if (CalledFromTheLibrary(__builtin_return_address(0))) {
@@ -84,8 +86,7 @@ TEST(HostLookups, OncePerNameAndNeverWhileJudgingAFailure) {
   const SearchResult found = FindItems(handle, "", "Hosts.%", "%");
   foreign.Thaw();
   EXPECT_EQ(found.result, 1) << "code " << found.code;
-  EXPECT_EQ(found.items,
-            std::vector<std::string>{"Hosts.Local." + Pid() + ".emptynodeid||o"});
+  EXPECT_EQ(found.items, std::vector<std::string>{"Hosts.Local." + Pid() + ".emptynodeid||o"});
   EXPECT_EQ(TakeLibraryLookups(), std::vector<std::string>{})
       << "host names were looked up while a failure was judged";
 }

@@ -81,7 +81,8 @@ class FreezingContext : public POA_CosNaming::NamingContext {
   bool reached() const { return m_frozen.wait_for(milliseconds(0)) == std::future_status::ready; }
   Clock::time_point frozenAt() const { return m_frozen.get(); }
 
-  void list(CORBA::ULong, CosNaming::BindingList_out bl, CosNaming::BindingIterator_out bi) override {
+  void list(CORBA::ULong, CosNaming::BindingList_out bl,
+            CosNaming::BindingIterator_out bi) override {
     FreezeUntilStopped(m_server);
     m_frozenAt.set_value(Clock::now());
     bl = new CosNaming::BindingList;
@@ -117,8 +118,7 @@ TEST(SearchFailure, AFrozenNameServerFailsADeepWalkWithinTheCallTimeout) {
   std::string path = "Deep";
   CosNaming::NamingContext_var level = root->bind_new_context(nstest::ParseName(path));
   for (int depth = 1; depth <= kDepth; ++depth) {
-    for (int i = 0; i < 10; ++i)
-      level->bind(nstest::ParseName("O" + std::to_string(i)), object);
+    for (int i = 0; i < 10; ++i) level->bind(nstest::ParseName("O" + std::to_string(i)), object);
     if (depth == kDepth) break;
     level = level->bind_new_context(nstest::ParseName("L" + std::to_string(depth)));
   }
