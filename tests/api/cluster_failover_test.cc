@@ -76,7 +76,9 @@ TEST_F(ClusterFailover, AFrozenMemberDoesNotKeepANewHandleFromTheLiveOnes) {
     ASSERT_NE(reached, nullptr) << ReachedServer(handle);
     EXPECT_NE(reached, frozen);
     EXPECT_TRUE(RegisteredAt(*reached, name));
-    ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(); }, milliseconds(10000)));
+    // A thawed member answers the next probe: a few probes' time.
+    ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(milliseconds(kTimeoutMs)); },
+                                milliseconds(6 * kTimeoutMs)));
   }
 }
 

@@ -27,6 +27,12 @@ using Clock = std::chrono::steady_clock;
 using nstest::WaitFor;
 using std::chrono::milliseconds;
 
+constexpr int kCallTimeoutMs = 2000;
+// How long a restore may take: the reconnect (one call timeout while the
+// server is not back, the backoff up to the probe interval) and the
+// replay's calls, with room for a loaded machine.
+constexpr milliseconds kRestoreDeadline(5 * kCallTimeoutMs);
+
 // Settings of the handles a test creates; the defaults come back at the
 // end. A long check interval leaves the probe and the wake-up alone to
 // restore anything within the test's deadlines.
@@ -34,7 +40,7 @@ struct Settings {
   Settings(const char* probeMs, const char* checkMs = "600000") {
     setenv("NSCLIENT_PROBE_INTERVAL_MS", probeMs, 1);
     setenv("NSCLIENT_CHECK_INTERVAL_MS", checkMs, 1);
-    setenv("NSCLIENT_CALL_TIMEOUT_MS", "2000", 1);
+    setenv("NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kCallTimeoutMs).c_str(), 1);
   }
   ~Settings() {
     unsetenv("NSCLIENT_PROBE_INTERVAL_MS");
@@ -61,7 +67,7 @@ TEST(Probe, RestoresARestartedServerWithinAFewProbes) {
   server.Start();
   ASSERT_FALSE(Bound(server, ObjectBinding("Probe/Alpha.svc")));
   EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Probe/Alpha.svc")); },
-                      milliseconds(10000)));
+                      kRestoreDeadline));
 }
 
 TEST(Probe, TurnedOffLeavesOnlyTheFullCheck) {
@@ -92,7 +98,7 @@ TEST(Probe, ACallersFailedCallWakesTheThread) {
   EXPECT_EQ(NS_Register(handle, &context, &second, LiveObject()), 0);
   server.Start();
   EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); },
-                      milliseconds(10000)));
+                      kRestoreDeadline));
 }
 
 // A TCP port that accepts every connection, notes when, and closes it: a
