@@ -9,8 +9,10 @@
 namespace callerobjects {
 
 CORBA::Object_ptr BoundedProxy(CORBA::ORB_ptr orb, CORBA::Object_ptr object, uint32_t timeoutMs) {
-  if (CORBA::is_nil(object) || object->_NP_is_pseudo()) return CORBA::Object::_nil();
-  if (timeoutMs == 0 || CORBA::is_nil(orb)) return CORBA::Object::_duplicate(object);
+  if (CORBA::is_nil(object)) return CORBA::Object::_nil();
+  // A local object answers in this process: there is nothing to bound.
+  if (object->_NP_is_pseudo() || timeoutMs == 0 || CORBA::is_nil(orb))
+    return CORBA::Object::_duplicate(object);
   // A reference made from the IOR is a proxy of its own: its timeout is
   // not the caller's.
   CORBA::String_var ior = orb->object_to_string(object);

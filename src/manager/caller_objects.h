@@ -16,9 +16,10 @@
 
 namespace callerobjects {
 
-// A new proxy of `object`'s IOR with a call timeout of `timeoutMs` (0: a
-// duplicate of `object` itself, with whatever settings it has). Nil for a
-// nil or pseudo object. The caller's reference is left as it is.
+// A new proxy of `object`'s IOR with a call timeout of `timeoutMs`. A
+// duplicate of `object` itself for a timeout of 0 (no limit) and for a
+// local (pseudo) object, which answers without a remote call; nil for nil.
+// The caller's reference is left as it is.
 CORBA::Object_ptr BoundedProxy(CORBA::ORB_ptr orb, CORBA::Object_ptr object, uint32_t timeoutMs);
 
 // True when `object` is not nil and its _non_existent, made on a bounded
