@@ -66,8 +66,8 @@ TEST(Probe, RestoresARestartedServerWithinAFewProbes) {
   server.Kill();
   server.Start();
   ASSERT_FALSE(Bound(server, ObjectBinding("Probe/Alpha.svc")));
-  EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Probe/Alpha.svc")); },
-                      kRestoreDeadline));
+  EXPECT_TRUE(
+      WaitFor([&] { return Bound(server, ObjectBinding("Probe/Alpha.svc")); }, kRestoreDeadline));
 }
 
 TEST(Probe, TurnedOffLeavesOnlyTheFullCheck) {
@@ -97,8 +97,8 @@ TEST(Probe, ACallersFailedCallWakesTheThread) {
   // as soon as the server is back and replays the registrations.
   EXPECT_EQ(NS_Register(handle, &context, &second, LiveObject()), 0);
   server.Start();
-  EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); },
-                      kRestoreDeadline));
+  EXPECT_TRUE(
+      WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); }, kRestoreDeadline));
 }
 
 // A TCP port that accepts every connection, notes when, and closes it: a
