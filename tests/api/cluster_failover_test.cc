@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kTimeoutMs = 1500;
+constexpr int kShortTimeoutMs = 500;
 
 struct ClusterFailover : ::testing::Test {
   ScopedEnv env{{"NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kTimeoutMs)}};
@@ -94,6 +95,9 @@ TEST_F(ClusterFailover, AFrozenFirstMemberOnALoadedMachine) {
   for (auto& m : members)
     if (FactoryKey(*m) < FactoryKey(*first)) first = m.get();
   FreezeUntilStopped(*first);
+  // A short call timeout: the frozen member may take a third of it, no
+  // more, and the live member must answer within the next third.
+  env.Set("NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kShortTimeoutMs));
   std::string reached;
   {
     nstest::CpuLoad load;
