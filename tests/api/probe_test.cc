@@ -177,9 +177,14 @@ TEST(Probe, ReconnectAttemptsOfTwoHandlesDoNotKeepInStep) {
   // reconnect, backing off.
   NS_Register(first, &context, &name, CORBA::Object::_nil());
   NS_Register(second, &context, &name, CORBA::Object::_nil());
+  // Enough attempts that a few which fall together by chance, or because
+  // a loaded machine runs both threads in one burst, are still the
+  // minority.
+  constexpr size_t kAttempts = 12;
   ASSERT_TRUE(WaitFor(
       [&] {
-        return Attempts(portA.Accepts()).size() >= 8 && Attempts(portB.Accepts()).size() >= 8;
+        return Attempts(portA.Accepts()).size() >= kAttempts &&
+               Attempts(portB.Accepts()).size() >= kAttempts;
       },
       milliseconds(30000)));
   const std::vector<Clock::time_point> a = Attempts(portA.Accepts());
@@ -194,7 +199,7 @@ TEST(Probe, ReconnectAttemptsOfTwoHandlesDoNotKeepInStep) {
         break;
       }
   }
-  EXPECT_LT(inStep, compared / 2) << inStep << " of " << compared;
+  EXPECT_LT(2 * inStep, compared) << inStep << " of " << compared;
   // The attempts slow down: each handle's last gap is longer than its first.
   EXPECT_GT(a.back() - a[a.size() - 2], a[4] - a[3]);
   EXPECT_GT(b.back() - b[b.size() - 2], b[4] - b[3]);
