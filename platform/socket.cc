@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,40 +32,84 @@ bool ParsePort(const SWCharString& text, int& port) {
   return true;
 }
 
+// The binary address of one resolved entry: "4" + 4 bytes (IPv4, also an
+// IPv4-mapped IPv6 address) or "6" + 16 bytes.
+bool AddressKey(const struct sockaddr* sa, std::string& key) {
+  if (sa->sa_family == AF_INET) {
+    const auto* sin = reinterpret_cast<const struct sockaddr_in*>(sa);
+    key.assign("4");
+    key.append(reinterpret_cast<const char*>(&sin->sin_addr), sizeof sin->sin_addr);
+    return true;
+  }
+  if (sa->sa_family == AF_INET6) {
+    const auto* sin6 = reinterpret_cast<const struct sockaddr_in6*>(sa);
+    if (IN6_IS_ADDR_V4MAPPED(&sin6->sin6_addr)) {
+      key.assign("4");
+      key.append(reinterpret_cast<const char*>(&sin6->sin6_addr) + 12, 4);
+    } else {
+      key.assign("6");
+      key.append(reinterpret_cast<const char*>(&sin6->sin6_addr), sizeof sin6->sin6_addr);
+    }
+    return true;
+  }
+  return false;
+}
+
 // The binary addresses a host resolves to (family + address bytes).
 std::vector<std::string> ResolveAddresses(const std::string& host) {
   std::vector<std::string> out;
-  struct addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  struct addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return out;
-  for (struct addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-    std::string key;
-    if (ai->ai_family == AF_INET) {
-      const auto* sin = reinterpret_cast<const struct sockaddr_in*>(ai->ai_addr);
-      key.assign("4");
-      key.append(reinterpret_cast<const char*>(&sin->sin_addr), sizeof sin->sin_addr);
-    } else if (ai->ai_family == AF_INET6) {
-      const auto* sin6 = reinterpret_cast<const struct sockaddr_in6*>(ai->ai_addr);
-      if (IN6_IS_ADDR_V4MAPPED(&sin6->sin6_addr)) {
-        key.assign("4");
-        key.append(reinterpret_cast<const char*>(&sin6->sin6_addr) + 12, 4);
-      } else {
-        key.assign("6");
-        key.append(reinterpret_cast<const char*>(&sin6->sin6_addr), sizeof sin6->sin6_addr);
-      }
-    } else {
-      continue;
-    }
-    out.push_back(key);
-  }
-  freeaddrinfo(list);
+  std::string canonical;
+  CSISocket::lookUpHost(host, out, canonical);
   return out;
 }
 
 }  // namespace
+
+bool CSISocket::numericAddress(const std::string& host, std::string& address) {
+  std::string text = host;
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+    text = text.substr(1, text.size() - 2);
+  struct in_addr v4;
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof sin);
+    sin.sin_family = AF_INET;
+    sin.sin_addr = v4;
+    return AddressKey(reinterpret_cast<const struct sockaddr*>(&sin), address);
+  }
+  struct in6_addr v6;
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+    struct sockaddr_in6 sin6;
+    std::memset(&sin6, 0, sizeof sin6);
+    sin6.sin6_family = AF_INET6;
+    sin6.sin6_addr = v6;
+    return AddressKey(reinterpret_cast<const struct sockaddr*>(&sin6), address);
+  }
+  return false;
+}
+
+bool CSISocket::lookUpHost(const std::string& host, std::vector<std::string>& addresses,
+                           std::string& canonical) {
+  addresses.clear();
+  canonical.clear();
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  struct addrinfo* list = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
+    return false;
+  if (list->ai_canonname != nullptr) canonical = list->ai_canonname;
+  for (struct addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    std::string key;
+    if (AddressKey(ai->ai_addr, key) &&
+        std::find(addresses.begin(), addresses.end(), key) == addresses.end())
+      addresses.push_back(key);
+  }
+  freeaddrinfo(list);
+  return !addresses.empty();
+}
 
 bool CSISocket::splitNamePort(const SWCharString& text, SWCharString& host, int& port) {
   SWCharString proxy, address;

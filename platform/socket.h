@@ -8,6 +8,9 @@
 #ifndef NSCLIENT_PLATFORM_SOCKET_H
 #define NSCLIENT_PLATFORM_SOCKET_H
 
+#include <string>
+#include <vector>
+
 #include "swstring.h"
 
 namespace CSISocket {
@@ -22,6 +25,16 @@ SWCharString appendPort(const SWCharString& host, int port);
 // Canonical name of a host through getaddrinfo; false (and `out` = `host`)
 // when it cannot be resolved.
 bool getcanonicalname(const SWCharString& host, SWCharString& out);
+// The binary address (family tag + address bytes, the form lookUpHost
+// gives) of a numeric IPv4 or IPv6 host; false for a host name. Never
+// looks anything up.
+bool numericAddress(const std::string& host, std::string& address);
+// One getaddrinfo of `host`: its addresses (as numericAddress gives them)
+// and its canonical name (empty when none). False when it cannot be
+// resolved. Blocks as long as the resolver takes: the library calls it
+// only through CHostAddresses (host_addresses.h), which bounds the wait.
+bool lookUpHost(const std::string& host, std::vector<std::string>& addresses,
+                std::string& canonical);
 // TCP port of a services-database entry (getservbyname, protocol "tcp").
 // When the database has no entry (or `service` is empty) the result is
 // `fallback` itself, so 0 comes back only when the caller passes 0 as

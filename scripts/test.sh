@@ -29,9 +29,9 @@ cmake -S . -B "$build_dir" -DNSCLIENT_SANITIZE="$mode" "${options[@]}" >/dev/nul
 cmake --build "$build_dir" -j "$(nproc)"
 
 if [ "$mode" = address ]; then
-  # omniORB keeps a few process-lifetime allocations; leaks are not errors.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
-  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # Leaks are errors, except omniORB's own process-lifetime allocations
+  # (scripts/lsan-suppressions.txt).
+  source scripts/sanitizer-env.sh
 fi
 if [ "$mode" = thread ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

@@ -42,10 +42,9 @@ int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
   NamePath contextPath, namePath;
   Status status = ReadContextAndName(context, name, contextPath, namePath);
   if (!status.ok()) return Finish(handle, status);
-  // May ask the object's server; an exception here reaches the caller.
-  CosNaming::NamingContext_var asContext = CosNaming::NamingContext::_narrow(object);
-  const bool isContext = !CORBA::is_nil(asContext);
-  return Finish(handle, handle->CallReregister(contextPath, namePath, object, isContext));
+  // The context test may ask the object's server, within the call timeout;
+  // its CORBA exception (a TIMEOUT, a TRANSIENT...) reaches the caller.
+  return Finish(handle, handle->CallReregister(contextPath, namePath, object));
 }
 
 int NS_Unregister(NSHandle handle, const NCKey* context, const NCKey* name) {

@@ -12,6 +12,7 @@ struct ThreadBudget {
 };
 
 thread_local ThreadBudget t_budget;
+thread_local BudgetShare* t_share = nullptr;
 
 }  // namespace
 
@@ -45,8 +46,17 @@ uint32_t CallBudget::RemoteTimeoutMs(uint32_t timeoutMs) {
   return static_cast<uint32_t>(std::clamp<long long>(left, 1, timeoutMs));
 }
 
+uint32_t CallBudget::RestMs(uint32_t timeoutMs) {
+  if (timeoutMs == 0 || !t_budget.active) return timeoutMs;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t_budget.deadline - Clock::now())
+          .count();
+  return static_cast<uint32_t>(std::clamp<long long>(left, 1, timeoutMs));
+}
+
 BudgetShare::BudgetShare(uint32_t ms)
-    : m_wasActive(t_budget.active), m_deadline(t_budget.deadline) {
+    : m_wasActive(t_budget.active), m_deadline(t_budget.deadline), m_outer(t_share) {
+  t_share = this;
   if (ms == 0) return;
   const auto shareEnd = CallBudget::Clock::now() + std::chrono::milliseconds(ms);
   if (!t_budget.active || shareEnd < t_budget.deadline) t_budget.deadline = shareEnd;
@@ -56,6 +66,13 @@ BudgetShare::BudgetShare(uint32_t ms)
 BudgetShare::~BudgetShare() {
   t_budget.active = m_wasActive;
   t_budget.deadline = m_deadline;
+  t_share = m_outer;
+}
+
+void BudgetShare::Widen() {
+  if (t_share == nullptr) return;
+  t_budget.active = t_share->m_wasActive;
+  t_budget.deadline = t_share->m_deadline;
 }
 
 WalkScope::WalkScope() { ++t_budget.walkDepth; }

@@ -35,6 +35,9 @@ class CallBudget {
   // is left of the budget, at least 1 and at most `timeoutMs` (the whole
   // `timeoutMs` while no more than a tenth of it, at most 100 ms, is used).
   static uint32_t RemoteTimeoutMs(uint32_t timeoutMs);
+  // What is left of the budget, also inside a walk: at least 1 and at most
+  // `timeoutMs` (0 stays "no limit"; `timeoutMs` itself outside a budget).
+  static uint32_t RestMs(uint32_t timeoutMs);
 
  private:
   bool m_opened;
@@ -50,9 +53,15 @@ class BudgetShare {
   BudgetShare(const BudgetShare&) = delete;
   BudgetShare& operator=(const BudgetShare&) = delete;
 
+  // Ends the calling thread's innermost share early: the rest of its scope
+  // runs on the budget it was cut from. A member that answered is alive
+  // and may finish connecting with what is left of the whole call.
+  static void Widen();
+
  private:
   bool m_wasActive;
   CallBudget::Clock::time_point m_deadline;
+  BudgetShare* m_outer;
 };
 
 // Inside a walk every remote call gets the whole call timeout.

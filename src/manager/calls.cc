@@ -64,6 +64,15 @@ Status CNSClientManager::CallReregister(const NamePath& context, const NamePath&
   return status;
 }
 
+Status CNSClientManager::CallReregister(const NamePath& context, const NamePath& name,
+                                        CORBA::Object_ptr object) {
+  CallBudget budget(m_settings.callTimeoutMs);
+  // Asked before the handle's lock is taken: the caller's object may
+  // belong to a server that does not answer.
+  CosNaming::NamingContext_var asContext = NarrowCallersContext(object);
+  return CallReregister(context, name, object, !CORBA::is_nil(asContext));
+}
+
 Status CNSClientManager::CallUnregister(const NamePath& context, const NamePath& name) {
   CallBudget budget(m_settings.callTimeoutMs);
   if (!Enter()) return LockTimeout(m_settings.callTimeoutMs);

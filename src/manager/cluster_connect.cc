@@ -1,6 +1,7 @@
 // Connecting by server or cluster name: which servers to try, in which
 // order, how long each may take, and the demotion of those that failed.
 #include <algorithm>
+#include <chrono>
 
 #include "call_budget.h"
 #include "cluster_info.h"
@@ -11,13 +12,18 @@
 
 namespace {
 
-// The share of the call timeout that one of `candidates` members may use:
-// with a member that does not answer first, the others still get their
-// turn within one call timeout.
-uint32_t MemberShareMs(uint32_t callTimeoutMs, size_t candidates) {
-  if (callTimeoutMs == 0 || candidates <= 1) return callTimeoutMs;
-  const uint32_t floorMs = std::min<uint32_t>(callTimeoutMs, 500);
-  return std::max<uint32_t>(callTimeoutMs / static_cast<uint32_t>(candidates), floorMs);
+// The share of the call's budget that the next of `candidates` members
+// left may use: what is left of the budget divided among them, so that a
+// member that does not answer (frozen) cannot use up the call, and the
+// last one gets all that remains. 0 (no share) outside a budget.
+uint32_t MemberShareMs(size_t candidates) {
+  if (!CallBudget::Active()) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(CallBudget::Deadline() -
+                                                                          CallBudget::Clock::now())
+                        .count();
+  if (left <= 0) return 1;
+  return static_cast<uint32_t>(
+      std::max<long long>(left / static_cast<long long>(std::max<size_t>(candidates, 1)), 1));
 }
 
 }  // namespace
@@ -31,15 +37,24 @@ Status CNSClientManager::ConnectViaCluster(const SWCharString& target) {
   bool stopped = false;
   // Tries each member not yet tried until one connects.
   auto tryMembers = [&](const SIArray<SWCharStringCI>& members) REQUIRES(m_mutex) {
-    const uint32_t share = MemberShareMs(m_settings.callTimeoutMs, members.size());
-    for (const SWCharStringCI& name : members) {
+    for (size_t i = 0; i < members.size(); ++i) {
+      const SWCharStringCI& name = members[i];
       if (StopRequested()) {
         stopped = true;
         return;
       }
       if (CallBudget::Expired()) return;
       if (tried.count(name) != 0) continue;
-      BudgetShare budget(share);
+      // What is left is shared by this member and those after it still to
+      // be tried. Members that failed come last: a live one shares only
+      // with the live ones after it, so the last live member gets all that
+      // remains, and the members that failed share what is left after it.
+      const bool active = m_pClusterInfo->IsActive(name);
+      size_t left = 0;
+      for (size_t j = i; j < members.size(); ++j)
+        if (tried.count(members[j]) == 0 && (!active || m_pClusterInfo->IsActive(members[j])))
+          ++left;
+      BudgetShare budget(MemberShareMs(left));
       last = DoConnectToZez(name);
       if (last.ok()) return;
       tried.insert(name);
@@ -50,8 +65,10 @@ Status CNSClientManager::ConnectViaCluster(const SWCharString& target) {
   // A server named by the key comes first while it has not failed: members
   // hold their own bindings, and a caller that named a server expects it.
   if (!CAPSClusterCacheManager::IsClusterName(target) && !members.empty()) {
+    // Compared by the addresses learnt for the key and the servers
+    // reached: nothing is looked up here.
     auto named = std::find_if(members.begin(), members.end(), [&](const SWCharStringCI& m) {
-      return CSISocket::matchhosts(m, target, 6400, nullptr);
+      return m_hosts.SameServer(m, target, 6400);
     });
     if (named != members.end() && m_pClusterInfo->IsActive(*named))
       std::rotate(members.begin(), named, named + 1);

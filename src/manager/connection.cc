@@ -14,7 +14,10 @@ SWCharString CNSClientManager::NormalisedServerKey(const SWCharString& key) {
   SWCharString host;
   int port = -1;
   if (!CSISocket::splitNamePort(key, host, port)) return key;
-  CSISocket::getcanonicalname(host, host);
+  // One lookup per host name and handle, waited for within the call's
+  // budget; a name not resolved in time stays as it is.
+  m_hosts.Learn(host, LookupDeadline());
+  host = m_hosts.Canonical(host);
   if (port != -1) host = CSISocket::appendPort(host, port);
   return host.isEmpty() ? key : host;
 }
@@ -125,7 +128,8 @@ bool CNSClientManager::CheckConnection() {
     // Judged by Remote: a lost server is already left.
   }
   if (m_connected) {
-    STRACE(0, NSCLIENT_SRC, "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
+    STRACE(0, NSCLIENT_SRC,
+           "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
            m_serverKey);
     LoseConnection();
   }
@@ -148,6 +152,9 @@ Status CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, Origin origi
     CORBA::release(m_rootContext);
     m_rootContext = root;
     m_rootTimeoutMs = 0;
+    // The server's endpoints, their host names resolved now, are what the
+    // loss rule and a search tell its own references by.
+    m_rootEndpoints = LearnEndpoints(m_rootContext);
   }
   // The root must answer. When it does not, the code is 45 whatever the
   // reason, and the text tells the reason.
@@ -203,4 +210,5 @@ void CNSClientManager::Disconnect() {
   CORBA::release(m_rootContext);
   m_rootContext = CosNaming::NamingContext::_nil();
   m_rootTimeoutMs = 0;
+  m_rootEndpoints.clear();
 }

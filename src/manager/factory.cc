@@ -27,6 +27,9 @@ Status CNSClientManager::DoConnectToZez(const SWCharString& name) {
              name);
       return Status(NS_ERR_NO_FACTORY);
     }
+    // The factory answered: the server is alive, and connecting to it may
+    // use what is left of the whole call, not only its share.
+    BudgetShare::Widen();
     step = "get name service";
     CORBA::WString_var serviceType = ToCorbaWString(TEV_NameService);
     CORBA::WString_var noArguments = ToCorbaWString(SWCharString());
@@ -118,8 +121,14 @@ Status CNSClientManager::QueryClusterServers(SWCharString& clusterName, bool& fo
     serverId.getMachineName(machineName, machinePosition);
     ImplServ::TEVSFactory_var factory;
     try {
-      factory = Remote(result.object, Origin::kThroughRoot,
-                       [&] { return ImplServ::TEVSFactory::_narrow(result.object); });
+      // The factories of the other members are kept without asking them:
+      // a member that does not answer would hold the connection to this
+      // one. GetZEZFactory asks a kept factory before it uses it.
+      if (IsNameServerReference(result.object, Origin::kThroughRoot))
+        factory = Remote(result.object, Origin::kThroughRoot,
+                         [&] { return ImplServ::TEVSFactory::_narrow(result.object); });
+      else
+        factory = ImplServ::TEVSFactory::_unchecked_narrow(result.object);
     } catch (const RemoteFailure& failure) {
       STRACE(1, NSCLIENT_SRC, "CNSClientManager::QueryClusterServers(): Factory::_narrow: %1",
              failure.status.text());
@@ -165,9 +174,19 @@ Status CNSClientManager::VerifyConnection(const SWCharString& name) {
                       GetErrorMessage(NS_ERR_NO_FACTORY));
   }
   SISet<SWCharStringCI> servers;
+  // The server reached and the servers registered are compared by their
+  // addresses, each host name looked up once per handle within the call's
+  // budget.
+  auto learnHost = [&](const SWCharString& server) REQUIRES(m_mutex) {
+    SWCharString host;
+    int port = -1;
+    if (CSISocket::splitNamePort(server, host, port)) m_hosts.Learn(host, LookupDeadline());
+  };
+  learnHost(name);
   for (const auto& entry : m_factories) {
     servers.insert(entry.first);
-    if (CSISocket::matchhosts(entry.first, name, 6400, nullptr)) {
+    learnHost(entry.first);
+    if (m_hosts.SameServer(entry.first, name, 6400)) {
       std::lock_guard<std::mutex> status(m_statusMutex);
       m_lastConnection = entry.first;
     }

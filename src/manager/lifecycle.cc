@@ -71,11 +71,11 @@ bool CNSClientManager::HasThread() {
 
 bool CNSClientManager::CheckObjectValidity(CORBA::Object_ptr object) {
   try {
-    if (!CORBA::is_nil(object) && !object->_non_existent()) return true;
+    // At most the call timeout, on a proxy of its own.
+    if (CallersObjectExists(object)) return true;
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): the object does not exist.");
   } catch (const CORBA::Exception& ex) {
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): %1",
-           StatusOf(ex).text());
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): %1", StatusOf(ex).text());
   } catch (...) {
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::CheckObjectValidity(): unexpected exception.");
   }

@@ -31,6 +31,7 @@
 
 #include "clustercache.h"
 #include "containers.h"
+#include "host_addresses.h"
 #include "implserv.hh"
 #include "namepath.h"
 #include "names_tree.h"
@@ -80,6 +81,11 @@ class CNSClientManager : public CRefCount {
       EXCLUDES(m_mutex);
   Status CallReregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object,
                         bool isContext) EXCLUDES(m_mutex);
+  // NS_Reregister: the context test of `object` (NarrowCallersContext),
+  // then the reregistration, within one call timeout. The context test's
+  // CORBA exceptions reach the caller.
+  Status CallReregister(const NamePath& context, const NamePath& name, CORBA::Object_ptr object)
+      EXCLUDES(m_mutex);
   Status CallUnregister(const NamePath& context, const NamePath& name) EXCLUDES(m_mutex);
   Status CallRename(const NamePath& context, const NamePath& oldName, const NamePath& newName)
       EXCLUDES(m_mutex);
@@ -97,6 +103,14 @@ class CNSClientManager : public CRefCount {
   // True when a caller's `object` is not nil and exists. Its failures say
   // nothing about the name server: the connection stays as it is.
   bool CheckObjectValidity(CORBA::Object_ptr object);
+  // --- a caller's objects (caller_objects.cc), without the handle's lock ---
+  // Each asks the object through a proxy of its own that has the call
+  // timeout (what is left of the call's budget), so the caller's reference
+  // keeps its settings. CORBA exceptions reach the caller.
+  // `object` narrowed to a naming context; nil when it is none.
+  CosNaming::NamingContext_ptr NarrowCallersContext(CORBA::Object_ptr object);
+  // True when `object` is not nil and exists.
+  bool CallersObjectExists(CORBA::Object_ptr object);
   // Writes `status` into the calling thread's error record on this handle.
   void Record(const Status& status);
   // The calling thread's error record on this handle, with the standard
@@ -120,8 +134,13 @@ class CNSClientManager : public CRefCount {
   // loss rule; unwinds to the operation's Guarded().
   struct RemoteFailure {
     Status status;
+    // False when the reference belongs to another server than the name
+    // server (a context bound from elsewhere).
+    bool nameServer = true;
   };
 
+  // The timeout of a call on a caller's object (caller_objects.cc).
+  uint32_t CallerTimeoutMs() const;
   // Takes the handle's lock at the start of an exported call, waiting at
   // most until the call's deadline (calls.cc).
   bool Enter() TRY_ACQUIRE(true, m_mutex);
@@ -131,14 +150,30 @@ class CNSClientManager : public CRefCount {
   // --- remote calls, loss and results (remote.cc, remote.h) ---
   template <typename Call>
   decltype(auto) Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) REQUIRES(m_mutex);
+  // True when `ref` of `origin` belongs to the name server reached: the
+  // root, the factory, or a reference on one of the root's endpoints. Reads
+  // the endpoints' addresses learnt when the server was reached; never
+  // looks a host name up.
+  bool IsNameServerReference(CORBA::Object_ptr ref, Origin origin) REQUIRES(m_mutex);
+  // The timeout of the next call on a reference of another server, set on
+  // it: what is left of the call's budget, at most the call timeout, also
+  // inside a walk. Returns it.
+  uint32_t ApplyForeignTimeout(CORBA::Object_ptr ref) REQUIRES(m_mutex);
+  // The IIOP endpoints ("host:port") of `object`, whose host names are
+  // looked up (once per handle and name) within the call's budget.
+  std::vector<SWCharString> LearnEndpoints(CORBA::Object_ptr object) REQUIRES(m_mutex);
+  // The deadline of a host-name lookup: the call's deadline, else one call
+  // timeout from now.
+  CHostAddresses::Clock::time_point LookupDeadline() const;
   template <typename Body>
   Status Guarded(const char* function, const char* const& step, Body&& body) REQUIRES(m_mutex);
   // The timeout of the next remote call on `ref`, set on it; returns it.
   uint32_t ApplyTimeout(CORBA::Object_ptr ref) REQUIRES(m_mutex);
-  // The one rule: does `ex`, raised by a call on `ref` of `origin` that had
-  // `timeoutMs`, mean that the name server is lost?
-  bool IsNameServerLoss(const CORBA::SystemException& ex, CORBA::Object_ptr ref, Origin origin,
-                        uint32_t timeoutMs) REQUIRES(m_mutex);
+  // The one rule: does `ex`, raised by a call on a reference of the name
+  // server (`nameServer`, see IsNameServerReference) that had `timeoutMs`,
+  // mean that the name server is lost?
+  bool IsNameServerLoss(const CORBA::SystemException& ex, bool nameServer, uint32_t timeoutMs) const
+      REQUIRES(m_mutex);
   Status StatusOf(const CORBA::Exception& ex) const;
   Status GenericError(const char* function, const char* step) const;
   static Status NotConnected();
@@ -237,6 +272,12 @@ class CNSClientManager : public CRefCount {
   void SecondPassWalk(CosNaming::NamingContext_ptr context, const NamePath& basePath,
                       const NamePath& key, ResultList& results, SIArray<CORBA::Object_ptr>& descent)
       REQUIRES(m_mutex);
+  // A failure that leaves a binding out of a search instead of failing it:
+  // the object is gone, or the reference is another server's.
+  static bool LeftOutOfSearch(const RemoteFailure& failure);
+  // Destroys a listing's iterator once the listing ran to its end; after a
+  // loss or a stop only the reference is released.
+  void DestroyIterator(CosNaming::BindingIterator_var& it) REQUIRES(m_mutex);
 
   // --- tree walks of the background thread and the bulk calls
   // (tree_walk.cc) ---
@@ -286,8 +327,9 @@ class CNSClientManager : public CRefCount {
   // or a registration missing.
   void WakeThread();
 
-  // Applies the host normalisation of server keys.
-  static SWCharString NormalisedServerKey(const SWCharString& key);
+  // Applies the host normalisation of server keys: the canonical name of
+  // the host, looked up once per handle and host within the call's budget.
+  SWCharString NormalisedServerKey(const SWCharString& key);
 
   // Fields. Guarded by m_mutex unless stated otherwise.
   CORBA::ORB_ptr m_orb;  // set at construction, then read only
@@ -306,6 +348,12 @@ class CNSClientManager : public CRefCount {
   NamesTree* m_namesObjTree GUARDED_BY(m_mutex);
   // The timeout last set on m_rootContext (0: none yet).
   uint32_t m_rootTimeoutMs GUARDED_BY(m_mutex) = 0;
+  // The IIOP endpoints ("host:port") of m_rootContext, read when it was
+  // adopted; the loss rule compares other references with them.
+  std::vector<SWCharString> m_rootEndpoints GUARDED_BY(m_mutex);
+  // Addresses of the host names met (keys, endpoints, members), each
+  // looked up once; has its own lock.
+  CHostAddresses m_hosts;
   CAPSClusterCacheManager m_clusterCache;
   const ClientSettings m_settings;
 

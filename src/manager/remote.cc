@@ -40,16 +40,56 @@ std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
   return out;
 }
 
-// True when `a` and `b` share an IIOP endpoint; host names are compared by
-// the addresses they stand for ("localhost" and "127.0.0.1" agree).
-bool SameEndpoint(CORBA::Object_ptr a, CORBA::Object_ptr b) {
-  for (const SWCharString& x : Endpoints(a))
-    for (const SWCharString& y : Endpoints(b))
-      if (x.compareNoCase(y) == 0 || CSISocket::matchhosts(x, y, 0, nullptr)) return true;
+}  // namespace
+
+std::vector<SWCharString> CNSClientManager::LearnEndpoints(CORBA::Object_ptr object) {
+  std::vector<SWCharString> endpoints = Endpoints(object);
+  for (const SWCharString& endpoint : endpoints) {
+    SWCharString host;
+    int port = -1;
+    if (CSISocket::splitNamePort(endpoint, host, port)) m_hosts.Learn(host, LookupDeadline());
+  }
+  return endpoints;
+}
+
+CHostAddresses::Clock::time_point CNSClientManager::LookupDeadline() const {
+  if (CallBudget::Active()) return CallBudget::Deadline();
+  if (m_settings.callTimeoutMs == 0) return CHostAddresses::Clock::time_point::max();
+  return CHostAddresses::Clock::now() + std::chrono::milliseconds(m_settings.callTimeoutMs);
+}
+
+bool CNSClientManager::IsNameServerReference(CORBA::Object_ptr ref, Origin origin) {
+  if (origin != Origin::kThroughRoot || ref == m_rootContext) return true;
+  const std::vector<SWCharString> endpoints = Endpoints(ref);
+  // What cannot be told apart counts as the name server's: its failures
+  // fail the call rather than being passed over.
+  if (endpoints.empty() || m_rootEndpoints.empty()) return true;
+  // A context bound from another server is not the name server's. The
+  // host of a reference met for the first time is looked up now, within
+  // the call's budget, so that the loss rule itself only compares.
+  auto onRootEndpoint = [&](const SWCharString& x) REQUIRES(m_mutex) {
+    for (const SWCharString& y : m_rootEndpoints)
+      if (m_hosts.SameServer(x, y, 0)) return true;
+    return false;
+  };
+  for (const SWCharString& x : endpoints) {
+    if (onRootEndpoint(x)) return true;
+    SWCharString host;
+    int port = 0;
+    if (!CSISocket::splitNamePort(x, host, port)) return true;
+    if (m_hosts.Resolved(host)) continue;
+    m_hosts.Learn(host, LookupDeadline());
+    // Not known in time: it cannot be told apart.
+    if (!m_hosts.Resolved(host) || onRootEndpoint(x)) return true;
+  }
   return false;
 }
 
-}  // namespace
+uint32_t CNSClientManager::ApplyForeignTimeout(CORBA::Object_ptr ref) {
+  const uint32_t ms = CallBudget::RestMs(m_settings.callTimeoutMs);
+  if (!CORBA::is_nil(ref) && ms != 0) omniORB::setClientCallTimeout(ref, ms);
+  return ms;
+}
 
 uint32_t CNSClientManager::ApplyTimeout(CORBA::Object_ptr ref) {
   const uint32_t ms = CallBudget::RemoteTimeoutMs(m_settings.callTimeoutMs);
@@ -64,8 +104,10 @@ uint32_t CNSClientManager::ApplyTimeout(CORBA::Object_ptr ref) {
   return ms;
 }
 
-bool CNSClientManager::IsNameServerLoss(const CORBA::SystemException& ex, CORBA::Object_ptr ref,
-                                        Origin origin, uint32_t timeoutMs) {
+bool CNSClientManager::IsNameServerLoss(const CORBA::SystemException& ex, bool nameServer,
+                                        uint32_t timeoutMs) const {
+  // A context bound from another server says nothing about this one.
+  if (!nameServer) return false;
   // Only a broken or refused connection and a call that ran out of time
   // say that a server is gone.
   const bool timedOut = IsCallTimeout(ex);
@@ -74,17 +116,7 @@ bool CNSClientManager::IsNameServerLoss(const CORBA::SystemException& ex, CORBA:
     return false;
   // A call that only had what was left of the budget may have been cut
   // short by a wait that was not the server's fault.
-  if (timedOut && m_settings.callTimeoutMs != 0 && timeoutMs < m_settings.callTimeoutMs)
-    return false;
-  switch (origin) {
-    case Origin::kRoot:
-    case Origin::kFactory:
-      return true;
-    case Origin::kThroughRoot:
-      // A context bound from another server says nothing about this one.
-      return ref == m_rootContext || SameEndpoint(ref, m_rootContext);
-  }
-  return false;
+  return !(timedOut && m_settings.callTimeoutMs != 0 && timeoutMs < m_settings.callTimeoutMs);
 }
 
 Status CNSClientManager::StatusOf(const CORBA::Exception& ex) const {

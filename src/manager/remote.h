@@ -7,19 +7,21 @@
 #include "manager.h"
 
 // The call timeout is set on `ref` right before the call, so no remote
-// call on a reference of the name server can go without it. A system
-// exception is judged here, where the origin of the reference is known:
-// when it shows that the name server is lost, the connection is lost
-// before the failure unwinds.
+// call can go without it: the call timeout (or, inside a walk, the whole
+// timeout) on the name server's references, what is left of the budget on
+// another server's. A system exception is judged here, where the origin
+// of the reference is known: when it shows that the name server is lost,
+// the connection is lost before the failure unwinds.
 template <typename Call>
 decltype(auto) CNSClientManager::Remote(CORBA::Object_ptr ref, Origin origin, Call&& call) {
-  const uint32_t timeoutMs = ApplyTimeout(ref);
+  const bool nameServer = IsNameServerReference(ref, origin);
+  const uint32_t timeoutMs = nameServer ? ApplyTimeout(ref) : ApplyForeignTimeout(ref);
   try {
     return call();
   } catch (const CORBA::SystemException& ex) {
     const Status status = StatusOf(ex);
-    if (IsNameServerLoss(ex, ref, origin, timeoutMs)) LoseConnection();
-    throw RemoteFailure{status};
+    if (IsNameServerLoss(ex, nameServer, timeoutMs)) LoseConnection();
+    throw RemoteFailure{status, nameServer};
   }
 }
 

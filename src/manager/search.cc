@@ -15,24 +15,6 @@ constexpr CORBA::ULong kBatchSize = 10;
 // that a search never exhausts the stack.
 constexpr size_t kMaxSearchDepth = 256;
 
-// Destroys a listing's iterator on the server when the listing ends, also
-// when it ends early through an exception.
-class IteratorGuard {
- public:
-  explicit IteratorGuard(CosNaming::BindingIterator_var& it) : m_it(it) {}
-  ~IteratorGuard() {
-    if (CORBA::is_nil(m_it)) return;
-    try {
-      m_it->destroy();
-    } catch (...) {
-      // The server reaps iterators it can no longer reach.
-    }
-  }
-
- private:
-  CosNaming::BindingIterator_var& m_it;
-};
-
 // The one-name path {escaped id, kind} of a listed binding.
 NamePath ListedName(const CosNaming::Binding& binding) {
   if (binding.binding_name.length() == 0) return NamePath();
@@ -42,11 +24,8 @@ NamePath ListedName(const CosNaming::Binding& binding) {
   return NamePath(EscapedName(DecodeWireName(first.id)), DecodeWireName(first.kind));
 }
 
-// A failure that leaves one binding out of a search: the object or context
-// is gone since it was listed. Any other failure (a server that cannot be
-// reached or does not answer, this one or another) ends the search as a
-// failed one: its result would be incomplete.
-bool Skippable(const Status& failure) { return failure.code() == NS_ERR_OBJECT_NOT_EXIST; }
+// The object or context is gone since it was listed.
+bool Gone(const Status& failure) { return failure.code() == NS_ERR_OBJECT_NOT_EXIST; }
 
 void AppendResult(ResultList& results, const NamePath& path, bool isContext,
                   CORBA::Object_ptr object) {
@@ -55,6 +34,24 @@ void AppendResult(ResultList& results, const NamePath& path, bool isContext,
 }
 
 }  // namespace
+
+bool CNSClientManager::LeftOutOfSearch(const RemoteFailure& failure) {
+  return Gone(failure.status) || !failure.nameServer;
+}
+
+void CNSClientManager::DestroyIterator(CosNaming::BindingIterator_var& it) {
+  // Only a listing that ran to its end on a server still reached asks for
+  // the destroy. After a failure, a loss or a stop the reference is only
+  // released: the server reaps what it can no longer reach, and the call
+  // does not wait once more for a server that does not answer.
+  if (CORBA::is_nil(it) || !m_connected || StopRequested()) return;
+  CosNaming::BindingIterator_ptr iterator = it.in();
+  try {
+    Remote(iterator, Origin::kThroughRoot, [&] { iterator->destroy(); });
+  } catch (const RemoteFailure&) {
+    // Judged by Remote; the listing itself is complete.
+  }
+}
 
 Status CNSClientManager::Search(CosNaming::NamingContext_ptr context, const NamePath& key,
                                 ResultList& results) {
@@ -76,7 +73,7 @@ Status CNSClientManager::Search(CosNaming::NamingContext_ptr context, const Name
       try {
         startContext = NarrowContext(start.object, Origin::kThroughRoot);
       } catch (const RemoteFailure& failure) {
-        if (!Skippable(failure.status)) return failure.status;
+        if (!LeftOutOfSearch(failure)) return failure.status;
         continue;
       }
       if (CORBA::is_nil(startContext)) continue;
@@ -122,7 +119,6 @@ Status CNSClientManager::FirstPassSearch(CosNaming::NamingContext_ptr context, c
     SQueryString idPattern(last.id), kindPattern(last.kind);
     CosNaming::BindingList_var batch;
     CosNaming::BindingIterator_var it;
-    IteratorGuard guard(it);
     Remote(parentContext.in(), Origin::kThroughRoot,
            [&] { parentContext->list(kBatchSize, batch.out(), it.out()); });
     ApplyTimeout(it);
@@ -138,7 +134,7 @@ Status CNSClientManager::FirstPassSearch(CosNaming::NamingContext_ptr context, c
           object = Remote(parentContext.in(), Origin::kThroughRoot,
                           [&] { return parentContext->resolve(binding.binding_name); });
         } catch (const RemoteFailure& failure) {
-          if (!Skippable(failure.status)) return failure.status;
+          if (!Gone(failure.status)) return failure.status;
           continue;
         } catch (const CORBA::UserException&) {
           continue;  // gone since it was listed
@@ -151,6 +147,7 @@ Status CNSClientManager::FirstPassSearch(CosNaming::NamingContext_ptr context, c
                   [&] { return iterator->next_n(kBatchSize, batch.out()); }))
         break;
     }
+    DestroyIterator(it);
     return Status();
   });
 }
@@ -172,7 +169,10 @@ Status CNSClientManager::SecondPassSearch(CosNaming::NamingContext_ptr context,
 // Walks one context of the second pass. `descent` holds the contexts above
 // it on the current descent: a context met again there is a cycle in the
 // naming graph and is not walked a second time. A context destroyed
-// meanwhile is left out; any other failure ends the walk at every level.
+// meanwhile, or one of another server that does not answer, is left out
+// (the first failure of such a context leaves the rest of it out); a
+// failure of the name server's own references ends the walk at every
+// level.
 void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
                                       const NamePath& basePath, const NamePath& key,
                                       ResultList& results, SIArray<CORBA::Object_ptr>& descent) {
@@ -192,7 +192,6 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
   SQueryString idPattern(key.id), kindPattern(key.kind);
   CosNaming::BindingList_var batch;
   CosNaming::BindingIterator_var it;
-  IteratorGuard guard(it);
   try {
     Remote(context, Origin::kThroughRoot,
            [&] { context->list(kBatchSize, batch.out(), it.out()); });
@@ -215,7 +214,9 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
           object = Remote(context, Origin::kThroughRoot,
                           [&] { return context->resolve(binding.binding_name); });
         } catch (const RemoteFailure& failure) {
-          if (!Skippable(failure.status)) throw;
+          // A context that does not answer leaves the rest of it out
+          // (below), instead of one wait per binding.
+          if (!Gone(failure.status)) throw;
           continue;
         } catch (const CORBA::UserException&) {
           continue;  // gone since it was listed
@@ -226,7 +227,9 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
           try {
             child = NarrowContext(object, Origin::kThroughRoot);
           } catch (const RemoteFailure& failure) {
-            if (!Skippable(failure.status)) throw;
+            if (!LeftOutOfSearch(failure)) throw;
+            STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassWalk(): %1 left out: %2", path.id,
+                   failure.status.text());
             continue;
           }
           if (CORBA::is_nil(child)) continue;
@@ -241,12 +244,14 @@ void CNSClientManager::SecondPassWalk(CosNaming::NamingContext_ptr context,
                   [&] { return iterator->next_n(kBatchSize, batch.out()); }))
         break;
     }
+    DestroyIterator(it);
   } catch (const RemoteFailure& failure) {
-    if (!Skippable(failure.status)) {
+    if (!LeftOutOfSearch(failure)) {
       descent.pop_back();
       throw;
     }
-    STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassWalk(): %1 is gone; skipped", basePath.id);
+    STRACE(1, NSCLIENT_SRC, "CNSClientManager::SecondPassWalk(): %1 left out: %2", basePath.id,
+           failure.status.text());
   }
   descent.pop_back();
 }

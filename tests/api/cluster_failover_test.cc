@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api_support.h"
+#include "nstest/load.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kTimeoutMs = 1500;
+constexpr int kShortTimeoutMs = 500;
 
 struct ClusterFailover : ::testing::Test {
   ScopedEnv env{{"NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kTimeoutMs)}};
@@ -75,8 +77,41 @@ TEST_F(ClusterFailover, AFrozenMemberDoesNotKeepANewHandleFromTheLiveOnes) {
     ASSERT_NE(reached, nullptr) << ReachedServer(handle);
     EXPECT_NE(reached, frozen);
     EXPECT_TRUE(RegisteredAt(*reached, name));
-    ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(); }, milliseconds(10000)));
+    // A thawed member answers the next probe: a few probes' time.
+    ASSERT_TRUE(nstest::WaitFor([&] { return frozen->Answers(milliseconds(kTimeoutMs)); },
+                                milliseconds(6 * kTimeoutMs)));
   }
+}
+
+// The same on a loaded machine, with the member that a new handle tries
+// first frozen: the live members share what the frozen one left of the
+// call, and the one that answers may finish connecting with the rest of
+// the whole call, so the handle is connected and registers there.
+TEST_F(ClusterFailover, AFrozenFirstMemberOnALoadedMachine) {
+  Start("ld", 3);
+  // A new handle tries the cached members in the cache's order, which is
+  // the order of their names.
+  nstest::NsServer* first = members[0].get();
+  for (auto& m : members)
+    if (FactoryKey(*m) < FactoryKey(*first)) first = m.get();
+  FreezeUntilStopped(*first);
+  // A short call timeout: the frozen member may take a third of it, no
+  // more, and the live member must answer within the next third.
+  env.Set("NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kShortTimeoutMs));
+  std::string reached;
+  {
+    nstest::CpuLoad load;
+    Handle handle(u"@ld");
+    EXPECT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+    NCKey key = Key("Loaded");
+    EXPECT_EQ(NS_Register(handle, &EmptyKey(), &key, LiveObject()), 1) << GetLastError(handle).text;
+    reached = ReachedServer(handle);
+  }
+  first->Thaw();
+  nstest::NsServer* live = Member(reached);
+  ASSERT_NE(live, nullptr) << reached;
+  EXPECT_NE(live, first);
+  EXPECT_TRUE(RegisteredAt(*live, "Loaded"));
 }
 
 // A handle without a background thread, connected to the member that then

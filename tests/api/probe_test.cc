@@ -27,6 +27,12 @@ using Clock = std::chrono::steady_clock;
 using nstest::WaitFor;
 using std::chrono::milliseconds;
 
+constexpr int kCallTimeoutMs = 2000;
+// How long a restore may take: the reconnect (one call timeout while the
+// server is not back, the backoff up to the probe interval) and the
+// replay's calls, with room for a loaded machine.
+constexpr milliseconds kRestoreDeadline(5 * kCallTimeoutMs);
+
 // Settings of the handles a test creates; the defaults come back at the
 // end. A long check interval leaves the probe and the wake-up alone to
 // restore anything within the test's deadlines.
@@ -34,7 +40,7 @@ struct Settings {
   Settings(const char* probeMs, const char* checkMs = "600000") {
     setenv("NSCLIENT_PROBE_INTERVAL_MS", probeMs, 1);
     setenv("NSCLIENT_CHECK_INTERVAL_MS", checkMs, 1);
-    setenv("NSCLIENT_CALL_TIMEOUT_MS", "2000", 1);
+    setenv("NSCLIENT_CALL_TIMEOUT_MS", std::to_string(kCallTimeoutMs).c_str(), 1);
   }
   ~Settings() {
     unsetenv("NSCLIENT_PROBE_INTERVAL_MS");
@@ -60,8 +66,8 @@ TEST(Probe, RestoresARestartedServerWithinAFewProbes) {
   server.Kill();
   server.Start();
   ASSERT_FALSE(Bound(server, ObjectBinding("Probe/Alpha.svc")));
-  EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Probe/Alpha.svc")); },
-                      milliseconds(10000)));
+  EXPECT_TRUE(
+      WaitFor([&] { return Bound(server, ObjectBinding("Probe/Alpha.svc")); }, kRestoreDeadline));
 }
 
 TEST(Probe, TurnedOffLeavesOnlyTheFullCheck) {
@@ -91,8 +97,8 @@ TEST(Probe, ACallersFailedCallWakesTheThread) {
   // as soon as the server is back and replays the registrations.
   EXPECT_EQ(NS_Register(handle, &context, &second, LiveObject()), 0);
   server.Start();
-  EXPECT_TRUE(WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); },
-                      milliseconds(10000)));
+  EXPECT_TRUE(
+      WaitFor([&] { return Bound(server, ObjectBinding("Wake/First.svc")); }, kRestoreDeadline));
 }
 
 // A TCP port that accepts every connection, notes when, and closes it: a
@@ -171,9 +177,14 @@ TEST(Probe, ReconnectAttemptsOfTwoHandlesDoNotKeepInStep) {
   // reconnect, backing off.
   NS_Register(first, &context, &name, CORBA::Object::_nil());
   NS_Register(second, &context, &name, CORBA::Object::_nil());
+  // Enough attempts that a few which fall together by chance, or because
+  // a loaded machine runs both threads in one burst, are still the
+  // minority.
+  constexpr size_t kAttempts = 12;
   ASSERT_TRUE(WaitFor(
       [&] {
-        return Attempts(portA.Accepts()).size() >= 8 && Attempts(portB.Accepts()).size() >= 8;
+        return Attempts(portA.Accepts()).size() >= kAttempts &&
+               Attempts(portB.Accepts()).size() >= kAttempts;
       },
       milliseconds(30000)));
   const std::vector<Clock::time_point> a = Attempts(portA.Accepts());
@@ -188,7 +199,7 @@ TEST(Probe, ReconnectAttemptsOfTwoHandlesDoNotKeepInStep) {
         break;
       }
   }
-  EXPECT_LT(inStep, compared / 2) << inStep << " of " << compared;
+  EXPECT_LT(2 * inStep, compared) << inStep << " of " << compared;
   // The attempts slow down: each handle's last gap is longer than its first.
   EXPECT_GT(a.back() - a[a.size() - 2], a[4] - a[3]);
   EXPECT_GT(b.back() - b[b.size() - 2], b[4] - b[3]);

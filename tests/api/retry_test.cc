@@ -261,13 +261,13 @@ int PortOf(CORBA::Object_ptr object) {
   return -1;
 }
 
-// The management server of this process, set up once: servants live as
-// long as the process.
+// The management server of this process, set up once: the servants belong
+// to the POA, which deletes them when the ORB is destroyed at exit.
 struct Server {
   CountingContext* root;
   CountingFactory* factory;
   ListingContext* listing;
-  CORBA::Object_ptr listingRef;
+  CORBA::Object_var listingRef;
   std::u16string key;  // "127.0.0.1:PORT"
 };
 
@@ -277,19 +277,23 @@ Server& TheServer() {
     Server s;
     s.root = new CountingContext(CORBA::Object_var(LiveObject()));
     PortableServer::ObjectId_var rootId = poa->activate_object(s.root);
+    s.root->_remove_ref();
     CORBA::Object_var rootRef = poa->id_to_reference(rootId);
     s.factory = new CountingFactory(rootRef);
     CORBA::Object_var insObject = nstest::TestOrb()->resolve_initial_references("omniINSPOA");
     PortableServer::POA_var ins = PortableServer::POA::_narrow(insObject);
     PortableServer::ObjectId_var factoryId = PortableServer::string_to_ObjectId("TEVSFactory");
     ins->activate_object_with_id(factoryId, s.factory);
+    s.factory->_remove_ref();
     PortableServer::POAManager_var manager = ins->the_POAManager();
     manager->activate();
     s.listing = new ListingContext(CORBA::Object_var(LiveObject()), false);
     PortableServer::ObjectId_var listingId = poa->activate_object(s.listing);
+    s.listing->_remove_ref();
     CORBA::Object_var inner = poa->id_to_reference(listingId);
     ListingContext* outer = new ListingContext(inner, true);
     PortableServer::ObjectId_var outerId = poa->activate_object(outer);
+    outer->_remove_ref();
     s.listingRef = poa->id_to_reference(outerId);
     s.key = U16("127.0.0.1:" + std::to_string(PortOf(rootRef)));
     return s;

@@ -57,6 +57,22 @@ TEST(CallBudget, AShareLowersTheDeadlineForItsScopeOnly) {
   }
 }
 
+TEST(CallBudget, WideningEndsTheShareAndTheRestIsLeftInsideAWalkToo) {
+  CallBudget budget(10000);
+  const auto deadline = CallBudget::Deadline();
+  {
+    BudgetShare share(200);
+    BudgetShare::Widen();
+    EXPECT_EQ(CallBudget::Deadline(), deadline);
+    WalkScope walk;
+    EXPECT_EQ(CallBudget::RemoteTimeoutMs(10000), 10000u);
+    EXPECT_GT(CallBudget::RestMs(10000), 200u);
+    EXPECT_LE(CallBudget::RestMs(10000), 10000u);
+  }
+  EXPECT_EQ(CallBudget::Deadline(), deadline);
+  EXPECT_EQ(CallBudget::RestMs(0), 0u);
+}
+
 TEST(CallBudget, AShareWithoutABudgetOpensOneForItsScope) {
   {
     BudgetShare share(100);

@@ -44,11 +44,19 @@ class CacheDirectory : public ::testing::Environment {
 ::testing::Environment* const g_cacheDirectory =
     ::testing::AddGlobalTestEnvironment(new CacheDirectory);
 
+constexpr const char* kServedRepoId = "IDL:test.nsclient.org/Nsctl/Service:1.0";
+
 class ServedObject : public PortableServer::DynamicImplementation {
  public:
   void invoke(CORBA::ServerRequest_ptr) override { throw CORBA::NO_IMPLEMENT(); }
   char* _primary_interface(const PortableServer::ObjectId&, PortableServer::POA_ptr) override {
-    return CORBA::string_dup("IDL:test.nsclient.org/Nsctl/Service:1.0");
+    return CORBA::string_dup(kServedRepoId);
+  }
+  // Answered here: omniORB's own _is_a of a dynamic servant keeps the
+  // primary interface's text it asked for (a leak of omniORB's).
+  CORBA::Boolean _is_a(const char* id) override {
+    return std::strcmp(id, kServedRepoId) == 0 ||
+           std::strcmp(id, "IDL:omg.org/CORBA/Object:1.0") == 0;
   }
 };
 

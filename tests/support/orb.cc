@@ -70,6 +70,9 @@ CORBA::Object_ptr IdleObject() {
   PortableServer::POA_ptr poa = TestPoa();
   IdleIterator* servant = new IdleIterator;
   PortableServer::ObjectId_var id = poa->activate_object(servant);
+  // The POA holds the only reference from now on: the servant is deleted
+  // when the ORB is destroyed at exit.
+  servant->_remove_ref();
   return poa->id_to_reference(id);
 }
 

@@ -147,7 +147,10 @@ NS_EXPORT int NS_Register(NSHandle handle, const NCKey* context, const NCKey* na
                           CORBA::Object_ptr object);
 // Binds `object` (consumed) over whatever is bound there; a naming context
 // is bound as a context under context + name. The context test may call
-// the object's server: an ORB exception from it reaches the caller.
+// the object's server, within the call timeout and through a proxy of the
+// library's own (the caller's reference keeps its settings): an ORB
+// exception from it (TIMEOUT for a server that does not answer) reaches
+// the caller.
 NS_EXPORT int NS_Reregister(NSHandle handle, const NCKey* context, const NCKey* name,
                             CORBA::Object_ptr object);
 // Removes the binding of context + name (code 37 when there is none), and
@@ -168,8 +171,9 @@ NS_EXPORT int NS_AddNextContext(void);
 // Finds the bindings below `context` that match `pattern` ("%" wildcards,
 // see the README). On 1, *items is an array of *count records owned by
 // the caller (free it with NS_Release). 0 with code 0: nothing matched;
-// 0 with a code: the search failed (never a partial list). A null record
-// is code 35. Listed names appear escaped in result paths. Both
+// 0 with a code: the search failed (never a partial list). A context of
+// another server that is dead or does not answer is left out, within the
+// call timeout. A null record is code 35. Listed names appear escaped in result paths. Both
 // out-pointers must be valid.
 NS_EXPORT int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
                              Naming_Context_Info** items, uint32_t* count);

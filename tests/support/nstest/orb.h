@@ -29,7 +29,7 @@ PortableServer::POA_ptr TestPoa();
 // A reference to an object served by this process that answers and is no
 // naming context (an empty binding iterator): registering it never asks
 // another process what it is. A new activation each call; the servant
-// lives as long as the process.
+// lives until the ORB is destroyed at exit, which deletes it.
 CORBA::Object_ptr IdleObject();
 
 // A reference with a per-call timeout, so that probes of a frozen or dead
