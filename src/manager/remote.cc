@@ -19,6 +19,26 @@
 
 namespace {
 
+// The port of an IIOP profile. A server that listens only over TLS puts
+// port 0 there and its real port into the profile's SSL component
+// (target_supports, target_requires, port), so servers on one host are
+// told apart by that port.
+CORBA::UShort PortOf(const IIOP::ProfileBody& body) {
+  if (body.address.port != 0) return body.address.port;
+  for (CORBA::ULong i = 0; i < body.components.length(); ++i) {
+    const IOP::TaggedComponent& component = body.components[i];
+    if (component.tag != IOP::TAG_SSL_SEC_TRANS) continue;
+    cdrEncapsulationStream stream(component.component_data.get_buffer(),
+                                  component.component_data.length(), 1);
+    CORBA::UShort supports = 0, requires = 0, port = 0;
+    supports <<= stream;
+    requires <<= stream;
+    port <<= stream;
+    return port;
+  }
+  return 0;
+}
+
 // The IIOP addresses ("host:port") in the profiles of `object`.
 std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
   std::vector<SWCharString> out;
@@ -32,7 +52,7 @@ std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
       IIOP::unmarshalProfile(profiles[i], body);
       SWCharString host;
       if (!host.copyFrom(body.address.host.in())) continue;
-      out.push_back(CSISocket::appendPort(host, body.address.port));
+      out.push_back(CSISocket::appendPort(host, PortOf(body)));
     } catch (...) {
       // A profile that cannot be read names no endpoint.
     }

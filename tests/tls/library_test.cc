@@ -80,30 +80,34 @@ TEST_F(OverTls, KilledServerIsRestoredByTheBackgroundThread) {
   EXPECT_TRUE(WaitFor([&] { return RegisteredAt(server, "Apps.Alpha.Live"); }, kRestoreDeadline));
 }
 
-// The members also serve plain IIOP (to which the policy gives nothing):
-// the library tells one server's references from another's by the
-// address of their IIOP profile, which a TLS-only server leaves at port 0.
+// Members that serve TLS only (whose IIOP profiles carry port 0 and the
+// real port in their SSL component) and members that also serve plain
+// IIOP, to which the policy gives nothing.
 TEST_F(OverTls, ClusterFailoverReplaysOnTheOtherMember) {
-  nstest::NsServer::Options options = ServerOptions();
-  options.plainBeside = true;
-  auto members = nstest::StartNsCluster("tlsc", 2, options);
-  {
-    Handle learn(U16(FactoryKey(*members[0])));
-    ASSERT_EQ(learn.initResult(), 1) << GetLastError(learn).text;
+  for (bool plainBeside : {false, true}) {
+    SCOPED_TRACE(plainBeside ? "plain IIOP beside" : "TLS only");
+    const std::string cluster = plainBeside ? "tlsp" : "tlso";
+    nstest::NsServer::Options options = ServerOptions();
+    options.plainBeside = plainBeside;
+    auto members = nstest::StartNsCluster(cluster, 2, options);
+    {
+      Handle learn(U16(FactoryKey(*members[0])));
+      ASSERT_EQ(learn.initResult(), 1) << GetLastError(learn).text;
+    }
+    Handle handle(U16("@" + cluster), true);
+    ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
+    NCKey context = Key("Apps.Alpha"), name = Key("Failover");
+    ASSERT_EQ(NS_Register(handle, &context, &name, LiveObject()), 1) << GetLastError(handle).text;
+    const std::string first = ReachedServer(handle);
+    nstest::NsServer* reached =
+        FactoryKey(*members[0]) == first ? members[0].get() : members[1].get();
+    nstest::NsServer* other = reached == members[0].get() ? members[1].get() : members[0].get();
+    ASSERT_TRUE(RegisteredAt(*reached, "Apps.Alpha.Failover"));
+    reached->Kill();
+    EXPECT_TRUE(
+        WaitFor([&] { return RegisteredAt(*other, "Apps.Alpha.Failover"); }, kRestoreDeadline));
+    EXPECT_EQ(ReachedServer(handle), FactoryKey(*other));
   }
-  Handle handle(u"@tlsc", true);
-  ASSERT_EQ(handle.initResult(), 1) << GetLastError(handle).text;
-  NCKey context = Key("Apps.Alpha"), name = Key("Failover");
-  ASSERT_EQ(NS_Register(handle, &context, &name, LiveObject()), 1) << GetLastError(handle).text;
-  const std::string first = ReachedServer(handle);
-  nstest::NsServer* reached =
-      FactoryKey(*members[0]) == first ? members[0].get() : members[1].get();
-  nstest::NsServer* other = reached == members[0].get() ? members[1].get() : members[0].get();
-  ASSERT_TRUE(RegisteredAt(*reached, "Apps.Alpha.Failover"));
-  reached->Kill();
-  EXPECT_TRUE(
-      WaitFor([&] { return RegisteredAt(*other, "Apps.Alpha.Failover"); }, kRestoreDeadline));
-  EXPECT_EQ(ReachedServer(handle), FactoryKey(*other));
 }
 
 }  // namespace
