@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the timing-sensitive tests (cluster failover, probes, recovery,
-# bounded waits, frozen servers and objects) again and again under
+# bounded waits, frozen servers and objects, the model tests) again and again under
 # AddressSanitizer + UBSan while a CPU hog keeps every core busy, and
 # counts the runs that failed. A test that only passes on an idle machine
 # shows up here.
@@ -17,7 +17,7 @@ case "$runs" in
   '' | *[!0-9]*) echo "usage: $0 [RUNS]" >&2; exit 2 ;;
 esac
 build_dir=${BUILD_DIR:-build-asan}
-filter=${STRESS_FILTER:-'ClusterFailover.*:ClusterHandle.*:ClusterFixture.*:TwoMemberCluster.*:Probe.*:Recovery.*:BoundedWaits.*:FrozenObject.*:SearchFailure.*:HostLookups.*'}
+filter=${STRESS_FILTER:-'ClusterFailover.*:ClusterHandle.*:ClusterFixture.*:TwoMemberCluster.*:Probe.*:Recovery.*:BoundedWaits.*:FrozenObject.*:SearchFailure.*:HostLookups.*:Faults/ModelRegression.*:ModelProperty.*:ConcurrentTerm.*'}
 
 scripts/bootstrap.sh
 cmake -S . -B "$build_dir" -DNSCLIENT_SANITIZE=address >/dev/null
