@@ -49,6 +49,7 @@ const MessageText kMessages[] = {
     {47565, u"The root context of the name service is invalid."},
     {47567, u"SOCKS negotiation failed."},
     {47568, u"SOCKS server failure."},
+    {47569, u"An argument is out of its range."},
     {33000, u"%1"},
     {48104, u"Cannot find the server factory port in the services database."},
     {48105, u"The connected server or cluster does not match the requested connection to %1."},

@@ -198,3 +198,11 @@ void ReloadTraceSettings() {
   std::lock_guard<std::mutex> guard(s.mutex);
   LoadSettingsLocked(s);
 }
+
+void SetTraceLevel(int level) {
+  TraceState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.level = level < 0 ? -1 : level;
+  if (s.level >= 0 && s.output == nullptr) s.output = stderr;
+  UpdateOffFlagLocked(s);
+}

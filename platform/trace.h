@@ -91,5 +91,8 @@ using TraceSink = std::function<void(const TraceRecord&)>;
 void SetTraceSink(TraceSink sink);
 // Re-reads NSCLIENT_TRACE and NSCLIENT_TRACE_FILE.
 void ReloadTraceSettings();
+// Sets the highest level written (negative: none), to the trace file when
+// one is open, else to stderr.
+void SetTraceLevel(int level);
 
 #endif

@@ -2,6 +2,7 @@
 // service handle.
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "cluster_info.h"
 #include "factorymgr.h"
@@ -9,13 +10,13 @@
 #include "nsclient.h"
 #include "trace.h"
 
-int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
-                       bool startThread) {
-  STRACE(2, NSDLL_SRC, "NS_InitNameService");
-  CORBA::ORB_var ownedOrb = orb;
-  if (handle == nullptr) return 0;
-  CNSClientManager* manager =
-      new (std::nothrow) CNSClientManager(CORBA::ORB::_duplicate(orb), startThread);
+namespace {
+
+// Creates the manager with `settings` and connects it with `serverKey`.
+int InitHandle(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
+               const ClientSettings& settings, NSEventCallback callback, void* context) {
+  CNSClientManager* manager = new (std::nothrow)
+      CNSClientManager(CORBA::ORB::_duplicate(orb), settings, callback, context);
   if (manager == nullptr) return 0;
   *handle = manager;
   // The ORB-wide default code sets are set once, before the first remote
@@ -24,7 +25,42 @@ int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* ser
   std::call_once(codeSets, [] { TEVSSimpleFactoryMgr::EnsureDefaultWCharCodeSet(); });
   const Status status = manager->CallConnect(serverKey);
   manager->Record(status);
+  manager->DeliverEvents();
   return status.ok() ? 1 : 0;
+}
+
+}  // namespace
+
+int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
+                       bool startThread) {
+  STRACE(2, NSDLL_SRC, "NS_InitNameService");
+  CORBA::ORB_var ownedOrb = orb;
+  if (handle == nullptr) return 0;
+  ClientSettings settings = ClientSettings::FromEnvironment();
+  settings.backgroundThread = startThread;
+  return InitHandle(orb, handle, serverKey, settings, nullptr, nullptr);
+}
+
+void NS_InitOptions(NSOptions* options) {
+  if (options != nullptr) *options = ClientSettings::UnsetOptions();
+}
+
+int NS_InitNameServiceWithOptions(CORBA::ORB_ptr orb, NSHandle* handle,
+                                  const char16_t* serverKey, const NSOptions* options) {
+  STRACE(2, NSDLL_SRC, "NS_InitNameServiceWithOptions");
+  CORBA::ORB_var ownedOrb = orb;
+  if (handle == nullptr) return 0;
+  *handle = nullptr;
+  const NSOptions unset = ClientSettings::UnsetOptions();
+  if (options == nullptr) options = &unset;
+  ClientSettings settings;
+  std::string why;
+  if (!ClientSettings::FromOptions(*options, settings, why)) {
+    STRACE(0, NSDLL_SRC, "NS_InitNameServiceWithOptions(): invalid options: %1", why);
+    return 0;
+  }
+  return InitHandle(orb, handle, serverKey, settings, options->eventCallback,
+                    options->eventContext);
 }
 
 NSHandle NS_DuplicateNameService(NSHandle handle) {
@@ -66,6 +102,7 @@ int NS_Reconnect(NSHandle handle, const char16_t* serverKey) {
   if (handle == nullptr) return 0;
   const Status status = handle->CallReconnect(serverKey);
   handle->Record(status);
+  handle->DeliverEvents();
   return status.ok() ? 1 : 0;
 }
 

@@ -6,10 +6,11 @@
 
 namespace {
 
-// Records `status` as the calling thread's last error on the handle and
-// gives the exported int result.
+// Records `status` as the calling thread's last error on the handle,
+// delivers the events the call saw and gives the exported int result.
 int Finish(NSHandle handle, const Status& status) {
   handle->Record(status);
+  handle->DeliverEvents();
   return status.ok() ? 1 : 0;
 }
 

@@ -136,6 +136,7 @@ Status CNSClientManager::CallReregisterAll() {
     m_mutex.unlock();
     if (again) status = ReregisterAll(false);
   }
+  if (status.ok()) NoteReplayDone();
   return status;
 }
 

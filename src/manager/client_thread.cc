@@ -85,6 +85,7 @@ bool CNSClientManager::CNSClientThread::Cycle(bool recovering) {
   Status replay;
   if (!check.ok()) {
     STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): a registration is missing; reregister all.");
+    if (m_manager->Connected()) m_manager->NoteNamesMissing(1);
     replay = m_manager->ReregisterAll(false);
     STRACE(0, NSCLIENT_SRC, "CNSClientThread::Cycle(): reregister all %1",
            replay.ok() ? "succeeded." : "failed.");
@@ -93,6 +94,7 @@ bool CNSClientManager::CNSClientThread::Cycle(bool recovering) {
     STRACE(1, NSCLIENT_SRC, "CNSClientThread::Cycle(): pending names %1",
            replay.ok() ? "made." : "not made yet.");
   }
+  if (replay.ok()) m_manager->NoteReplayDone();
   // A replay that failed on a connected server is tried again at the next
   // check (and its pending entries at the next probe); only a lost server
   // is retried after the backoff delay. A refused entry is forgotten by the
@@ -112,6 +114,8 @@ void CNSClientManager::CNSClientThread::run() {
   Clock::time_point nextRecovery = Clock::time_point::max();
   uint64_t rotation = 0;
   while (!isStopped() && m_manager != nullptr) {
+    // What the last steps posted, without any lock of the handle.
+    m_manager->DeliverEvents();
     Clock::time_point wake = std::min(nextCheck, nextRecovery);
     if (m_settings.probeIntervalMs != 0) wake = std::min(wake, nextProbe);
     bool awakened = false;
@@ -127,11 +131,12 @@ void CNSClientManager::CNSClientThread::run() {
       const ProbeResult probe = m_manager->Probe(rotation++);
       if (probe == ProbeResult::kMissing || probe == ProbeResult::kLost) {
         STRACE(1, NSCLIENT_SRC, "CNSClientThread::run(): the probe missed; recovering.");
+        if (probe == ProbeResult::kMissing) m_manager->NoteNamesMissing(1);
         nextRecovery = now;
       } else if (probe == ProbeResult::kPending) {
         // Names made or withdrawn while no server answered: only they are
         // sent, once per probe interval while they keep failing.
-        m_manager->ReregisterAll(true);
+        if (m_manager->ReregisterAll(true).ok()) m_manager->NoteReplayDone();
       }
     }
     const bool recovering = nextRecovery != Clock::time_point::max();

@@ -87,9 +87,12 @@ Status CNSClientManager::DoConnection(const char16_t* serverKey) {
   if (connected.ok()) {
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::DoConnection(): connected to %1.",
            GetLastConnection());
-  } else if (!connected.stopped()) {
-    STRACE(0, NSCLIENT_SRC, "CNSClientManager::DoConnection(): no valid ZEZ available");
+    NoteConnected();
+    return connected;
   }
+  PublishState();
+  if (!connected.stopped())
+    STRACE(0, NSCLIENT_SRC, "CNSClientManager::DoConnection(): no valid ZEZ available");
   return connected;
 }
 
@@ -131,7 +134,9 @@ bool CNSClientManager::CheckConnection() {
     STRACE(0, NSCLIENT_SRC,
            "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
            m_serverKey);
-    LoseConnection();
+    LoseConnection(Status(NS_ERR_NOT_CONNECTED,
+                          SWCharString(u"the root naming context does not answer: ") +
+                              GetErrorMessage(NS_ERR_NOT_CONNECTED)));
   }
   return false;
 }
@@ -211,4 +216,5 @@ void CNSClientManager::Disconnect() {
   m_rootContext = CosNaming::NamingContext::_nil();
   m_rootTimeoutMs = 0;
   m_rootEndpoints.clear();
+  PublishState();
 }

@@ -7,16 +7,38 @@
 #include "manager.h"
 #include "trace.h"
 
+namespace {
+
+ClientSettings EnvironmentSettings(bool startThread) {
+  ClientSettings settings = ClientSettings::FromEnvironment();
+  settings.backgroundThread = startThread;
+  return settings;
+}
+
+}  // namespace
+
 CNSClientManager::CNSClientManager(CORBA::ORB_ptr orb, bool startThread)
+    : CNSClientManager(orb, EnvironmentSettings(startThread), nullptr, nullptr) {}
+
+CNSClientManager::CNSClientManager(CORBA::ORB_ptr orb, const ClientSettings& settings,
+                                   NSEventCallback callback, void* context)
     : m_orb(CORBA::ORB::_duplicate(orb)),
       m_rootContext(CosNaming::NamingContext::_nil()),
       m_connected(false),
-      m_startThread(startThread),
+      m_startThread(settings.backgroundThread),
       m_keyType(NSKEY_DEFAULT),
       m_pClusterInfo(nullptr),
       m_namesObjTree(new NamesTree()),
-      m_settings(ClientSettings::FromEnvironment()),
+      m_clusterCache(settings.clusterCachePath.empty()
+                         ? CAPSClusterCacheManager()
+                         : CAPSClusterCacheManager(settings.clusterCachePath)),
+      m_settings(settings),
+      m_events(this),
       m_serial(NewManagerSerial()) {
+  if (settings.traceLevel >= 0) SetTraceLevel(settings.traceLevel);
+  // Set before the first connection and the thread, so that no event is
+  // missed.
+  m_events.SetCallback(callback, context);
   m_pClusterInfo = new ClusterInfo(&m_clusterCache);
   if (m_startThread) {
     std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -57,6 +79,10 @@ void CNSClientManager::Term() {
     thread->join();
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::Term(): the nsclient thread ended.");
   }
+  // No callback starts after Term; one running on another thread gets at
+  // most a call timeout to return.
+  const uint32_t waitMs = m_settings.callTimeoutMs != 0 ? m_settings.callTimeoutMs : 10000;
+  m_events.Close(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
   // Other calls on this handle end within their call timeout.
   TimedMutexLock lock(m_mutex);
   Disconnect();

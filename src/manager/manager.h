@@ -23,6 +23,7 @@
 #include <omniORB4/CORBA.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 
 #include "clustercache.h"
 #include "containers.h"
+#include "events.h"
 #include "host_addresses.h"
 #include "implserv.hh"
 #include "namepath.h"
@@ -68,6 +70,10 @@ class CNSClientManager : public CRefCount {
 
   // Takes ownership of `orb` (released before the constructor returns).
   CNSClientManager(CORBA::ORB_ptr orb, bool startThread);
+  // With the given settings, and the event callback set before anything
+  // happens.
+  CNSClientManager(CORBA::ORB_ptr orb, const ClientSettings& settings, NSEventCallback callback,
+                   void* context);
   ~CNSClientManager() override;
 
   // --- exported calls (calls.cc) ---
@@ -120,6 +126,20 @@ class CNSClientManager : public CRefCount {
   SWCharString GetLastConnection();
   SWCharString GetClusterName();
   bool HasThread();
+
+  // --- events and connection state (events_state.cc) ---
+  void SetEventCallback(NSEventCallback callback, void* context);
+  // Delivers the events posted so far. Called by the exported functions
+  // and the background thread when they hold no lock of the handle.
+  void DeliverEvents();
+  // Whether the handle is connected and to which server, as of the last
+  // call or step that ended; never waits for a call in progress.
+  void ConnectionState(bool& connected, SWCharString& server);
+
+  // --- exact lookup and listing (listing.cc) ---
+  Status CallResolve(const NamePath& path, CORBA::Object_var& result) EXCLUDES(m_mutex);
+  // The bindings directly in the context at `context`, listed 10 at a time.
+  Status CallList(const NamePath& context, ResultList& results) EXCLUDES(m_mutex);
 
  private:
   friend struct ManagerTestAccess;  // tests/support: reads the tree
@@ -183,7 +203,7 @@ class CNSClientManager : public CRefCount {
       REQUIRES(m_mutex);
   // The connection is gone: not connected any more, and the server reached
   // is demoted in the cluster record.
-  void LoseConnection() REQUIRES(m_mutex);
+  void LoseConnection(const Status& why) REQUIRES(m_mutex);
   // After a failed first attempt: reconnects when the failure may be cured
   // by it and the budget lasts; true when a second attempt should run. A
   // reconnect that fails becomes the call's outcome in `status`.
@@ -236,6 +256,13 @@ class CNSClientManager : public CRefCount {
       REQUIRES(m_mutex);
   // Resolves `key` below the root (the empty key: the root itself).
   Status Resolve(const NamePath& key, CORBA::Object_var& result) REQUIRES(m_mutex);
+  // Lists the next `count` bindings of `context` (consumed): with a nil
+  // `iterator` the first ones, which may give an iterator for the rest;
+  // else the next ones of `iterator`.
+  Status List_Next_N_Children(CORBA::Object_ptr context, CORBA::ULong count,
+                              CosNaming::BindingList_var& list,
+                              CosNaming::BindingIterator_var& iterator) REQUIRES(m_mutex);
+  Status ListOnce(const NamePath& context, ResultList& results) REQUIRES(m_mutex);
   // Runs `operation` on `root` with `name`; when it fails because a context
   // on the way is missing, creates the missing contexts and runs it once
   // more (missing_contexts.h).
@@ -327,6 +354,27 @@ class CNSClientManager : public CRefCount {
   // or a registration missing.
   void WakeThread();
 
+  // --- events of the connection and the restore (events_state.cc) ---
+  using SteadyClock = std::chrono::steady_clock;
+  // The server reached, for events and the state: its name, else the
+  // first endpoint of its root context.
+  SWCharString CurrentServer() REQUIRES(m_mutex);
+  // After a connection was made: NS_EVENT_CONNECTED, or NS_EVENT_FAILED_OVER
+  // when another server than the last one reported was reached.
+  void NoteConnected() REQUIRES(m_mutex);
+  // The connection was lost for `why`: NS_EVENT_LOST, and a restore is
+  // owed from now on.
+  void NoteLost(const Status& why) REQUIRES(m_mutex);
+  // The state that ConnectionState reads.
+  void PublishState() REQUIRES(m_mutex);
+  // The background thread found `count` registrations missing: a restore
+  // is owed from now on.
+  void NoteNamesMissing(uint32_t count) EXCLUDES(m_mutex);
+  // A replay left every entry in place: NS_EVENT_RESTORED when a restore
+  // was owed.
+  void NoteReplayDone() EXCLUDES(m_mutex);
+  void NoteReplayFailed(const CosNaming::Name& name, const Status& status) REQUIRES(m_mutex);
+
   // Applies the host normalisation of server keys: the canonical name of
   // the host, looked up once per handle and host within the call's budget.
   SWCharString NormalisedServerKey(const SWCharString& key);
@@ -365,6 +413,18 @@ class CNSClientManager : public CRefCount {
 
   std::mutex m_statusMutex;
   SWCharStringCI m_lastConnection;  // guarded by m_statusMutex; written under m_mutex too
+  // What ConnectionState reads; guarded by m_statusMutex.
+  bool m_stateConnected = false;
+  SWCharString m_stateServer;
+
+  // The handle's event callback and the events waiting for it.
+  EventHub m_events;
+  // The server of the last NS_EVENT_CONNECTED or NS_EVENT_FAILED_OVER.
+  SWCharString m_reportedServer GUARDED_BY(m_mutex);
+  // Set from a loss or names found missing until the replay that ends it.
+  bool m_restoreOwed GUARDED_BY(m_mutex) = false;
+  SteadyClock::time_point m_outageSince GUARDED_BY(m_mutex);
+  SteadyClock::time_point m_backSince GUARDED_BY(m_mutex);
 
   // Tells the error records of this manager from those of other managers.
   const uint64_t m_serial;

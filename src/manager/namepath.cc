@@ -149,3 +149,11 @@ void FillNamingContextInfo(Naming_Context_Info& info, const NamePath& path, bool
   CORBA::release(info.object);
   info.object = copy;
 }
+
+NamePath ListedName(const CosNaming::Binding& binding) {
+  if (binding.binding_name.length() == 0) return NamePath();
+  const CosNaming::NameComponent& first = binding.binding_name[0];
+  // Names that are no valid UTF-8 (written by a client in another code
+  // set) read as ISO-8859-1, which loses nothing.
+  return NamePath(EscapedName(DecodeWireName(first.id)), DecodeWireName(first.kind));
+}

@@ -40,6 +40,9 @@ bool KeysEqualNoCase(const NamePath& a, const NamePath& b);
 // backslash so that it stays one name inside a dotted path.
 SWCharString EscapedName(const SWCharString& name);
 
+// The one-name path {escaped id, kind} of a binding as a server lists it.
+NamePath ListedName(const CosNaming::Binding& binding);
+
 // Fills the empty `name` from the path ("?" for unconvertible text); each
 // name loses its escapes, so "x\.y" becomes the one name "x.y".
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);

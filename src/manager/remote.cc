@@ -178,12 +178,16 @@ CosNaming::NamingContext_ptr CNSClientManager::NarrowContext(CORBA::Object_ptr o
   return context;
 }
 
-void CNSClientManager::LoseConnection() {
-  if (m_connected)
+void CNSClientManager::LoseConnection(const Status& why) {
+  const bool wasConnected = m_connected;
+  if (wasConnected) {
     STRACE(1, NSCLIENT_SRC, "CNSClientManager::LoseConnection(): lost the connection to %1",
            m_serverKey);
+    NoteLost(why);
+  }
   InvalidateServer(GetLastConnection(), true);
   m_connected = false;
+  PublishState();
   // The background thread reconnects and replays at once.
   WakeThread();
 }

@@ -20,7 +20,7 @@ decltype(auto) CNSClientManager::Remote(CORBA::Object_ptr ref, Origin origin, Ca
     return call();
   } catch (const CORBA::SystemException& ex) {
     const Status status = StatusOf(ex);
-    if (IsNameServerLoss(ex, nameServer, timeoutMs)) LoseConnection();
+    if (IsNameServerLoss(ex, nameServer, timeoutMs)) LoseConnection(status);
     throw RemoteFailure{status, nameServer};
   }
 }

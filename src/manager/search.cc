@@ -15,15 +15,6 @@ constexpr CORBA::ULong kBatchSize = 10;
 // that a search never exhausts the stack.
 constexpr size_t kMaxSearchDepth = 256;
 
-// The one-name path {escaped id, kind} of a listed binding.
-NamePath ListedName(const CosNaming::Binding& binding) {
-  if (binding.binding_name.length() == 0) return NamePath();
-  const CosNaming::NameComponent& first = binding.binding_name[0];
-  // Names that are no valid UTF-8 (written by a client in another code
-  // set) read as ISO-8859-1, which loses nothing.
-  return NamePath(EscapedName(DecodeWireName(first.id)), DecodeWireName(first.kind));
-}
-
 // The object or context is gone since it was listed.
 bool Gone(const Status& failure) { return failure.code() == NS_ERR_OBJECT_NOT_EXIST; }
 

@@ -54,3 +54,89 @@ ClientSettings ClientSettings::FromEnvironment() {
   s.tls = ReadSwitch("NSCLIENT_TLS");
   return s;
 }
+
+namespace {
+
+// The known part of an options record: up to and including its last field.
+constexpr size_t kKnownSize = sizeof(NSOptions);
+// The first version's record ended after eventContext as well.
+constexpr size_t kFirstSize = sizeof(NSOptions);
+
+bool TakeMilliseconds(int32_t field, const char* name, uint32_t minimum, uint32_t maximum,
+                      uint32_t& out, std::string& why) {
+  if (field == NS_OPTION_UNSET) return true;
+  if (field < 0 || static_cast<uint32_t>(field) < minimum || static_cast<uint32_t>(field) > maximum) {
+    why = std::string(name) + " is " + std::to_string(field) + "; it must be from " +
+          std::to_string(minimum) + " to " + std::to_string(maximum);
+    return false;
+  }
+  out = static_cast<uint32_t>(field);
+  return true;
+}
+
+}  // namespace
+
+bool ClientSettings::FromOptions(const NSOptions& options, ClientSettings& settings,
+                                 std::string& why) {
+  if (options.size < kFirstSize) {
+    why = "the options record's size " + std::to_string(options.size) +
+          " is smaller than any version's (" + std::to_string(kFirstSize) + ")";
+    return false;
+  }
+  if (options.size > kKnownSize) {
+    // A newer caller: the fields this library does not know must be unset.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&options);
+    for (size_t i = kKnownSize; i < options.size; ++i) {
+      if (bytes[i] != 0) {
+        why = "the options record sets fields that this library does not know";
+        return false;
+      }
+    }
+  }
+  ClientSettings s = FromEnvironment();
+  if (!TakeMilliseconds(options.callTimeoutMs, "callTimeoutMs", 0, kOneDayMs, s.callTimeoutMs,
+                        why) ||
+      !TakeMilliseconds(options.checkIntervalMs, "checkIntervalMs", 10, kOneDayMs,
+                        s.checkIntervalMs, why) ||
+      !TakeMilliseconds(options.verifyIntervalMs, "verifyIntervalMs", 10, kOneDayMs,
+                        s.verifyIntervalMs, why) ||
+      !TakeMilliseconds(options.probeIntervalMs, "probeIntervalMs", 0, kOneDayMs,
+                        s.probeIntervalMs, why))
+    return false;
+  if (options.traceLevel != NS_OPTION_UNSET) {
+    if (options.traceLevel < 0) {
+      why = "traceLevel is " + std::to_string(options.traceLevel) + "; it must be 0 or more";
+      return false;
+    }
+    s.traceLevel = options.traceLevel;
+  }
+  if (options.backgroundThread != NS_OPTION_UNSET) {
+    if (options.backgroundThread != 0 && options.backgroundThread != 1) {
+      why = "backgroundThread is " + std::to_string(options.backgroundThread) +
+            "; it must be 0 or 1";
+      return false;
+    }
+    s.backgroundThread = options.backgroundThread == 1;
+  }
+  if (options.clusterCachePath != nullptr) {
+    if (options.clusterCachePath[0] == '\0') {
+      why = "clusterCachePath is empty; leave it null for the default";
+      return false;
+    }
+    s.clusterCachePath = options.clusterCachePath;
+  }
+  settings = s;
+  return true;
+}
+
+NSOptions ClientSettings::UnsetOptions() {
+  NSOptions options{};
+  options.size = sizeof(NSOptions);
+  options.callTimeoutMs = NS_OPTION_UNSET;
+  options.checkIntervalMs = NS_OPTION_UNSET;
+  options.verifyIntervalMs = NS_OPTION_UNSET;
+  options.probeIntervalMs = NS_OPTION_UNSET;
+  options.traceLevel = NS_OPTION_UNSET;
+  options.backgroundThread = NS_OPTION_UNSET;
+  return options;
+}

@@ -6,6 +6,9 @@
 #define NSCLIENT_MANAGER_SETTINGS_H
 
 #include <cstdint>
+#include <string>
+
+#include "nsclient.h"
 
 struct ClientSettings {
   // NSCLIENT_CHECK_INTERVAL_MS: sleep between two background cycles.
@@ -24,11 +27,24 @@ struct ClientSettings {
   // transport and its certificates. References given as IORs carry their
   // own profiles either way.
   bool tls = false;
+  // NSCLIENT_CLUSTER_CACHE: the cluster cache file; empty: the default
+  // place (clustercache.h).
+  std::string clusterCachePath;
+  // NSCLIENT_TRACE as given in the options (-1: as the environment says).
+  int traceLevel = -1;
+  bool backgroundThread = true;
 
   // The defaults, overridden by each variable that holds a decimal number
   // in range. A malformed or out-of-range value keeps the default and is
   // traced.
   static ClientSettings FromEnvironment();
+  // The fields set in `options` (NS_OPTION_UNSET: not set), the
+  // environment for the others. False, with the reason in `why`, when a
+  // set field is out of its range or the record's size is not one this
+  // library can read.
+  static bool FromOptions(const NSOptions& options, ClientSettings& settings, std::string& why);
+  // An options record of this version with every field unset.
+  static NSOptions UnsetOptions();
 };
 
 #endif

@@ -134,6 +134,7 @@ CNSClientManager::NodeOutcome CNSClientManager::ReplayEntry(NamesEntry& entry) {
     RecordRegistration(entry.name, entry.binding, entry.object.in(), outcome.status);
   }
   outcome.failed = !outcome.status.ok();
+  if (outcome.failed && !withdrawal) NoteReplayFailed(entry.name, outcome.status);
   return outcome;
 }
 

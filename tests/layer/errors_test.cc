@@ -1,9 +1,10 @@
 // The layer's error paths, each taken once through the error_code overload
 // and once through the throwing one: the code, and the text. A failure the
-// library reports carries the library's own text, as the C interface reads
-// it from the same thread's error record; a failure the layer finds before
-// calling the library (a path that does not fit a record, a closed session)
-// carries a code and a text of its own.
+// library reports says the operation and its path, then the library's own
+// text as the C interface reads it from the same thread's error record;
+// message() is the code's standard text, whatever failed before. A failure
+// the layer finds before calling the library (a path that does not fit a
+// record, a closed session) carries a code and a text of its own.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,8 @@ struct Case {
   // Right after the call: the handle whose error record holds the library's
   // text of the failure; null for a failure the layer found itself.
   std::function<NSHandle(Errors&)> record;
+  // What the exception's text starts with: the operation and its path.
+  const char* operation = "";
 };
 
 NSHandle Connected(Errors& f) { return f.session.native_handle(); }
@@ -80,12 +83,12 @@ const Case kCases[] = {
        CORBA::Object_var object = nstest::IdleObject();
        Call(ec, [&](auto&... e) { f.session.register_object(f.context, f.bound, object, e...); });
      },
-     Connected},
+     Connected, "register Layer.Errors.Bound (kind svc): "},
     {"not found", NS_ERR_NOT_FOUND,
      [](Errors& f, std::error_code* ec) {
        Call(ec, [&](auto&... e) { f.session.unregister(f.context, "No.Such", e...); });
      },
-     Connected},
+     Connected, "unregister Layer.Errors.No.Such: "},
     {"id one unit too long", std::make_error_code(std::errc::filename_too_long),
      [](Errors&, std::error_code* ec) {
        Call(ec, [&](auto&... e) { Path(Letters(Path::max_id_length + 1), "", e...); });
@@ -109,12 +112,12 @@ const Case kCases[] = {
        });
      },
      // The same call through the C interface, for the library's text.
-     [](Errors& f) { return f.OpenThroughC(f.unreachableKey); }},
+     [](Errors& f) { return f.OpenThroughC(f.unreachableKey); }, "connect to iiop://127.0.0.1:"},
     {"search on an unreachable server", NS_ERR_SYSTEM_EXCEPTION,
      [](Errors& f, std::error_code* ec) {
        Call(ec, [&](auto&... e) { f.unreachable.find("", {"%", "%"}, e...); });
      },
-     Unreachable},
+     Unreachable, "find % (kind %): "},
     // The object's server is asked whether the object is a context; its
     // CORBA exception becomes an error of the layer.
     {"reregister of an object whose server is unreachable", NS_ERR_SYSTEM_EXCEPTION,
@@ -139,7 +142,8 @@ TEST_F(Errors, EachWithErrorCodeAndWithException) {
       const layertest::Record record = LastRecord(handle);
       EXPECT_EQ(record.code, static_cast<uint32_t>(ec.value()));
       EXPECT_STREQ(ec.category().name(), "nsclient");
-      EXPECT_EQ(ec.message(), record.text);
+      EXPECT_EQ(ec.message(), layertest::Utf8(NS_ErrorText(record.code)));
+      EXPECT_EQ(record.text.rfind(ec.message(), 0), 0u) << record.text;
     }
 
     try {
@@ -149,7 +153,11 @@ TEST_F(Errors, EachWithErrorCodeAndWithException) {
       EXPECT_EQ(e.code(), c.expected);
       EXPECT_STRNE(e.what(), "");
       if (const NSHandle handle = c.record(*this)) {
-        EXPECT_EQ(e.what(), LastRecord(handle).text);
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(c.operation, 0), 0u) << what;
+        const std::string text = LastRecord(handle).text;
+        ASSERT_GE(what.size(), text.size());
+        EXPECT_EQ(what.substr(what.size() - text.size()), text) << what;
       }
     }
   }
@@ -189,3 +197,28 @@ TEST(PathRecord, TextThatNoRecordHolds) {
 }
 
 }  // namespace
+
+// message() is the code's standard text: the same before any call failed
+// and after calls failed with texts of their own.
+TEST_F(Errors, StandardTextsDoNotDependOnEarlierCalls) {
+  const struct {
+    NSErrorCode code;
+    const char* text;
+  } cases[] = {
+      {NS_ERR_ALREADY_BOUND, "The name is already bound."},
+      {NS_ERR_NOT_FOUND, "The name was not found."},
+      {NS_ERR_SYSTEM_EXCEPTION, "A CORBA system exception occurred."},
+      {NS_ERR_NOT_CONNECTED, "The root context of the name service is invalid."},
+      {NS_ERR_INVALID_ARGUMENT, "An argument is out of its range."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(make_error_code(c.code).message(), c.text);
+  }
+  std::error_code ec;
+  unreachable.find("", {"%", "%"}, ec);
+  session.unregister(context, "No.Such", ec);
+  for (const auto& c : cases) EXPECT_EQ(make_error_code(c.code).message(), c.text);
+  EXPECT_EQ(std::error_code(12345, nsclient::category()).message(), "unknown error code");
+  EXPECT_EQ(layertest::Utf8(NS_ErrorText(12345)), "unknown error code");
+}

@@ -38,6 +38,11 @@ struct Record {
 };
 Record LastRecord(NSHandle handle);
 
+// A zero-terminated UTF-16 text in UTF-8.
+inline std::string Utf8(const char16_t* text) {
+  return nsclient::detail::Utf16ToUtf8(text, std::char_traits<char16_t>::length(text));
+}
+
 // Calls `operation` through its error_code overload when `ec` is given, else
 // through its throwing overload: `operation` is a generic lambda that passes
 // its arguments (none, or the error_code) on to the layer.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -50,6 +52,80 @@ TEST(Settings, TlsIsOnOnlyForOne) {
     EXPECT_EQ(ClientSettings::FromEnvironment().tls, expected) << (value ? value : "unset");
   }
   unsetenv("NSCLIENT_TLS");
+}
+
+}  // namespace
+
+namespace {
+
+// A field set in the options wins over the environment, the environment
+// over the default; values out of range and records of an unknown size
+// are refused, never silently replaced.
+TEST(Settings, OptionsOverTheEnvironmentOverTheDefault) {
+  struct Case {
+    const char* name;
+    const char* environment;  // NSCLIENT_CALL_TIMEOUT_MS; nullptr: unset
+    int32_t field;            // callTimeoutMs
+    bool accepted;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"default", nullptr, NS_OPTION_UNSET, true, 10000},
+      {"environment", "2500", NS_OPTION_UNSET, true, 2500},
+      {"malformed environment", "soon", NS_OPTION_UNSET, true, 10000},
+      {"field over environment", "2500", 700, true, 700},
+      {"field over default", nullptr, 0, true, 0},
+      {"field out of range", "2500", 86400001, false, 0},
+      {"negative field", nullptr, -2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.environment == nullptr)
+      unsetenv("NSCLIENT_CALL_TIMEOUT_MS");
+    else
+      setenv("NSCLIENT_CALL_TIMEOUT_MS", c.environment, 1);
+    NSOptions options = ClientSettings::UnsetOptions();
+    options.callTimeoutMs = c.field;
+    ClientSettings settings;
+    std::string why;
+    EXPECT_EQ(ClientSettings::FromOptions(options, settings, why), c.accepted) << why;
+    if (c.accepted) {
+      EXPECT_EQ(settings.callTimeoutMs, c.expected);
+    } else {
+      EXPECT_NE(why.find("callTimeoutMs"), std::string::npos) << why;
+    }
+  }
+  unsetenv("NSCLIENT_CALL_TIMEOUT_MS");
+}
+
+TEST(Settings, OptionsRecordsOfOtherVersions) {
+  // A larger record from a newer caller: accepted while the fields this
+  // library does not know are zero.
+  struct Newer {
+    NSOptions known;
+    int32_t later;
+  } newer;
+  std::memset(static_cast<void*>(&newer), 0, sizeof newer);  // the padding too: it is read
+  newer.known = ClientSettings::UnsetOptions();
+  newer.known.size = sizeof newer;
+  newer.known.probeIntervalMs = 250;
+  ClientSettings settings;
+  std::string why;
+  ASSERT_TRUE(ClientSettings::FromOptions(newer.known, settings, why)) << why;
+  EXPECT_EQ(settings.probeIntervalMs, 250u);
+  newer.later = 1;
+  EXPECT_FALSE(ClientSettings::FromOptions(newer.known, settings, why));
+  NSOptions shorter = ClientSettings::UnsetOptions();
+  shorter.size = 8;
+  EXPECT_FALSE(ClientSettings::FromOptions(shorter, settings, why));
+  NSOptions options = ClientSettings::UnsetOptions();
+  options.backgroundThread = 2;
+  EXPECT_FALSE(ClientSettings::FromOptions(options, settings, why));
+  options.backgroundThread = 0;
+  options.clusterCachePath = "/tmp/x";
+  ASSERT_TRUE(ClientSettings::FromOptions(options, settings, why)) << why;
+  EXPECT_FALSE(settings.backgroundThread);
+  EXPECT_EQ(settings.clusterCachePath, "/tmp/x");
 }
 
 }  // namespace

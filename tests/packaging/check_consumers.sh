@@ -59,9 +59,9 @@ probe() {
   cmake -S "$source_dir/tests/packaging/version_probe" -B "$work/probe" \
     -DCMAKE_PREFIX_PATH="$prefix" -DNSCLIENT_REQUEST="$1" >"$work/probe.log" 2>&1
 }
-for v in 1 1.0 1.0.0; do probe "$v" || { cat "$work/probe.log" >&2; fail "version $v refused"; }; done
-for v in 0.9 1.1 2.0; do ! probe "$v" || fail "version $v accepted"; done
-echo "package versions: 1, 1.0, 1.0.0 accepted; 0.9, 1.1, 2.0 refused"
+for v in 1 1.0 1.1 1.1.0; do probe "$v" || { cat "$work/probe.log" >&2; fail "version $v refused"; }; done
+for v in 0.9 1.2 2.0; do ! probe "$v" || fail "version $v accepted"; done
+echo "package versions: 1, 1.0, 1.1, 1.1.0 accepted; 0.9, 1.2, 2.0 refused"
 
 # The programs run against the installed library, with a private cluster
 # cache and no system log.

@@ -39,7 +39,7 @@ typedef CNSClientManager* NSHandle;
 // Version of this header; the library's project version and its
 // pkg-config and CMake package versions are the same.
 #define NSCLIENT_VERSION_MAJOR 1
-#define NSCLIENT_VERSION_MINOR 0
+#define NSCLIENT_VERSION_MINOR 1
 #define NSCLIENT_VERSION_PATCH 0
 
 // Error codes left by the functions (NS_GetLastError).
@@ -69,6 +69,8 @@ enum NSErrorCode : uint32_t {
   NS_ERR_NOT_CONNECTED = 45,      // not connected, or the root context is not valid
   NS_ERR_SOCKS_NEGOTIATION = 47,  // SOCKS negotiation failure
   NS_ERR_SOCKS_SERVER = 48,       // SOCKS server failure
+  // an argument out of its range (only the functions added in 1.1 leave it)
+  NS_ERR_INVALID_ARGUMENT = 49,
 };
 
 extern "C" {
@@ -190,6 +192,152 @@ NS_EXPORT bool NS_ReregisterAll(NSHandle handle);
 // unbound (or was not bound); without a server they are withdrawn once one
 // is back, and the result is false.
 NS_EXPORT bool NS_UnregisterAll(NSHandle handle);
+
+// ===== Added in 1.1: options, events, state, texts, resolve and list =====
+// None of these changes what the functions above do.
+
+// The standard text of `code` (as NS_GetLastError gives it for a record
+// without a text of its own), in static storage: never null, never freed,
+// the same for every call. A code the library does not know gives
+// "unknown error code". Thread-safe; no handle needed.
+NS_EXPORT const char16_t* NS_ErrorText(uint32_t code);
+
+// --- Options in code ---
+// A field left at NS_OPTION_UNSET takes its environment variable, and
+// without one (or with a malformed one) the default. So a program's own
+// setting wins over the environment, and the environment over the default.
+#define NS_OPTION_UNSET (-1)
+
+// Event kinds, in NSEvent::type.
+enum NSEventType : uint32_t {
+  // A connection to a name server was made: `server`, `cluster`.
+  NS_EVENT_CONNECTED = 1,
+  // The connection to the name server was lost: `code`, `text`, `server`.
+  NS_EVENT_LOST = 2,
+  // Connected to another member of the cluster than before: `server`,
+  // `cluster`.
+  NS_EVENT_FAILED_OVER = 3,
+  // The server no longer holds registrations of the handle: `count` (at
+  // least 1) names found missing.
+  NS_EVENT_NAMES_MISSING = 4,
+  // The registrations are all on the server again after a loss or after
+  // names were found missing: `count` names, `sinceLoss` seconds after the
+  // loss (or the names found missing), `sinceBack` seconds after the
+  // server answered again.
+  NS_EVENT_RESTORED = 5,
+  // Making a registration again failed: `code`, `text`, `path` (dotted,
+  // escaped, with the kind of its last name in `kind`).
+  NS_EVENT_REPLAY_FAILED = 6,
+};
+
+// One event. The texts are never null (empty when they do not apply) and
+// are valid only during the callback.
+struct NSEvent {
+  uint32_t size;  // sizeof(NSEvent) of the library that built it
+  uint32_t type;  // NSEventType
+  uint32_t code;  // NS_EVENT_LOST, NS_EVENT_REPLAY_FAILED: the error code
+  uint32_t count;
+  double sinceLoss;
+  double sinceBack;
+  const char16_t* text;
+  const char16_t* server;   // "host:port" of the name server, or its name
+  const char16_t* cluster;  // "@name", empty outside a cluster
+  const char16_t* path;
+  const char16_t* kind;
+};
+
+// Called for each event of `handle`, one at a time and in order, on the
+// background thread or on the thread of a call that saw the event; never
+// under the handle's lock, so it may call the library (but not terminate
+// its own handle). An exception thrown by it is caught and traced. It
+// should return soon: later events of the handle wait for it.
+typedef void (*NSEventCallback)(NSHandle handle, const NSEvent* event, void* context);
+
+// Options of NS_InitNameServiceWithOptions. Fill with NS_InitOptions first,
+// then set what the program chooses. `size` tells the library which fields
+// the caller knows, so that the record can grow.
+struct NSOptions {
+  uint32_t size;
+  // NSCLIENT_CALL_TIMEOUT_MS, default 10000, 0 to 86400000 (0: no limit).
+  int32_t callTimeoutMs;
+  // NSCLIENT_CHECK_INTERVAL_MS, default 60000, 10 to 86400000.
+  int32_t checkIntervalMs;
+  // NSCLIENT_VERIFY_INTERVAL_MS, default 300000, 10 to 86400000.
+  int32_t verifyIntervalMs;
+  // NSCLIENT_PROBE_INTERVAL_MS, default 1000, 0 to 86400000 (0: no probe).
+  int32_t probeIntervalMs;
+  // NSCLIENT_TRACE, default off; 0 or more. Tracing is the process's:
+  // this sets it for every handle.
+  int32_t traceLevel;
+  // Whether the handle runs its background thread: 0 or 1, default 1 (no
+  // environment variable).
+  int32_t backgroundThread;
+  // The cluster cache file: NSCLIENT_CLUSTER_CACHE, default
+  // $XDG_CACHE_HOME/nsclient/clusters or ~/.cache/nsclient/clusters.
+  // Copied; null: unset.
+  const char* clusterCachePath;
+  // Set before the first connection, so that even its NS_EVENT_CONNECTED
+  // is delivered. Null: none.
+  NSEventCallback eventCallback;
+  void* eventContext;
+};
+
+// Sets `size` to sizeof(NSOptions) and every other field to unset (the
+// pointers to null).
+NS_EXPORT void NS_InitOptions(NSOptions* options);
+
+// As NS_InitNameService, with the settings of `options` (null: all unset).
+// Invalid options (a field out of its range, or a `size` smaller than the
+// first version's, or larger with non-zero bytes beyond the fields this
+// library knows) give 0 with *handle null and no handle created; the
+// reason is traced at level 0.
+NS_EXPORT int NS_InitNameServiceWithOptions(CORBA::ORB_ptr orb, NSHandle* handle,
+                                            const char16_t* serverKey, const NSOptions* options);
+
+// --- Events and state ---
+
+// Sets the handle's event callback (null: none), replacing the previous
+// one; `context` is given back to it. Events that happen while there is
+// none are not kept. After NS_TermNameService has returned no callback
+// runs any more; Term waits for one in progress on another thread at most
+// the call timeout. 0 only for a null handle.
+NS_EXPORT int NS_SetEventCallback(NSHandle handle, NSEventCallback callback, void* context);
+
+// The handle's connection as of now, without waiting for a call in
+// progress.
+struct NSConnectionState {
+  uint32_t size;  // set by the caller: sizeof(NSConnectionState)
+  uint32_t connected;  // 1 while connected to a name server
+  // "host:port" of the name server (or the server name it was reached by),
+  // cut to fit; empty when not connected.
+  char16_t server[320];
+  char16_t cluster[320];  // "@name", empty outside a cluster
+};
+// 1 and the state written; 0 for a null handle or state, or a `size`
+// other than sizeof(NSConnectionState). Leaves the error record alone.
+NS_EXPORT int NS_GetConnectionState(NSHandle handle, NSConnectionState* state);
+
+// --- Exact lookup and listing ---
+
+// The object bound at exactly context + name (no search rules: the last
+// name's kind is the name's kind, no wildcards). On 1, *object is a new
+// reference owned by the caller (release it with CORBA::release); on 0 it
+// is nil: code 37 when nothing is bound there, 35 for a null record or an
+// empty name, otherwise as NS_FindNSItems. An object registered with
+// NS_Register is bound below its name, under the process id and the node
+// id (as NS_FindNSItems reports its path). Reconnects and tries once more
+// as the registration functions do.
+NS_EXPORT int NS_ResolveName(NSHandle handle, const NCKey* context, const NCKey* name,
+                             CORBA::Object_ptr* object);
+
+// The bindings directly in the context at `context` (empty: the root),
+// asked for 10 at a time. On 1, *items is an array of *count records
+// (free it with NS_Release): each name escaped as in dotted paths, its
+// kind, isContext, and a nil object (a listing resolves nothing). 0 with
+// code 37: no such context; 34: the path names an object. Never a
+// partial list.
+NS_EXPORT int NS_ListContext(NSHandle handle, const NCKey* context, Naming_Context_Info** items,
+                             uint32_t* count);
 
 }  // extern "C"
 

@@ -24,11 +24,14 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -42,12 +45,10 @@
 namespace nsclient {
 
 // The error category of the library's codes (name "nsclient"). message(c)
-// is the library's text of code c as the layer last read it from the
-// library's error record: the calling thread's latest text for that code,
-// else any thread's latest, else "nsclient error c" while no call has
-// failed with that code yet. The texts are never copied into this header.
-// The category object lives in an inline function: one per program as long
-// as the layer's inline functions are not hidden per shared object.
+// is the library's standard text of code c (NS_ErrorText): the same
+// whatever calls failed before. The category object lives in an inline
+// function: one per program as long as the layer's inline functions are
+// not hidden per shared object.
 const std::error_category& category() noexcept;
 
 }  // namespace nsclient
@@ -169,47 +170,13 @@ inline std::size_t FieldLength(const char16_t* field, std::size_t capacity) {
   return n;
 }
 
-// --- The library's texts as the layer read them ---
-
-// The texts read from error records, per code: the calling thread's own
-// and the latest of any thread (for an error_code read on another thread).
-struct TextMemory {
-  std::mutex mutex;
-  std::unordered_map<int, std::string> latest;
-};
-
-inline TextMemory& SharedTexts() {
-  static TextMemory* memory = new TextMemory;  // never destroyed: usable during exit
-  return *memory;
-}
-
-inline std::unordered_map<int, std::string>& ThreadTexts() {
-  thread_local std::unordered_map<int, std::string> texts;
-  return texts;
-}
-
-inline void Remember(int code, const std::string& text) {
-  ThreadTexts()[code] = text;
-  TextMemory& shared = SharedTexts();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  shared.latest[code] = text;
-}
-
-inline std::string Recall(int code) {
-  const auto& mine = ThreadTexts();
-  const auto own = mine.find(code);
-  if (own != mine.end()) return own->second;
-  TextMemory& shared = SharedTexts();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  const auto any = shared.latest.find(code);
-  if (any != shared.latest.end()) return any->second;
-  return "nsclient error " + std::to_string(code);
-}
-
 class Category final : public std::error_category {
  public:
   const char* name() const noexcept override { return "nsclient"; }
-  std::string message(int code) const override { return Recall(code); }
+  std::string message(int code) const override {
+    const char16_t* text = NS_ErrorText(static_cast<uint32_t>(code));
+    return Utf16ToUtf8(text, FieldLength(text, 1u << 16));
+  }
 };
 
 // How a call ended: the error code (clear on success) and its text.
@@ -245,19 +212,21 @@ inline Outcome Failure(uint32_t code, std::string text) {
     // still reported, as an unexpected one.
     return {make_error_code(NS_ERR_EXCEPTION), "the call failed without an error record"};
   }
-  Remember(static_cast<int>(code), text);
   return {make_error_code(static_cast<NSErrorCode>(code)), std::move(text)};
 }
 
-// The failure of the call just made on `handle` by this thread.
-inline Outcome Failure(NSHandle handle) {
+// The failure of the call just made on `handle` by this thread; its text
+// starts with `what` (the operation and its path) when that is given.
+inline Outcome Failure(NSHandle handle, const std::string& what = std::string()) {
   uint32_t code = NS_OK;
   std::string text;
   ReadRecord(handle, code, text);
-  return Failure(code, std::move(text));
+  return Failure(code, what.empty() ? std::move(text) : what + ": " + text);
 }
 
-inline Outcome Result(NSHandle handle, bool ok) { return ok ? Outcome() : Failure(handle); }
+inline Outcome Result(NSHandle handle, bool ok, const std::string& what = std::string()) {
+  return ok ? Outcome() : Failure(handle, what);
+}
 
 inline Outcome Closed() {
   return {make_error_code(NS_ERR_NOT_CONNECTED), "the nsclient session is closed"};
@@ -414,6 +383,96 @@ struct Match {
   CORBA::Object_var object;
 };
 
+// What happened to a session's connection or registrations (NSEvent).
+struct Event {
+  enum class Kind {
+    connected = NS_EVENT_CONNECTED,        // server, cluster
+    lost = NS_EVENT_LOST,                  // code, text, server
+    failed_over = NS_EVENT_FAILED_OVER,    // server, cluster
+    names_missing = NS_EVENT_NAMES_MISSING,  // count
+    restored = NS_EVENT_RESTORED,          // count, since_loss, since_back
+    replay_failed = NS_EVENT_REPLAY_FAILED,  // code, text, path
+  };
+  Kind kind = Kind::connected;
+  std::error_code code;  // in nsclient::category(); clear when it does not apply
+  std::string text;
+  std::string server;
+  std::string cluster;
+  Path path;  // replay_failed: the name that could not be made again
+  unsigned count = 0;
+  double since_loss = 0;  // seconds from the loss to the restore
+  double since_back = 0;  // seconds from the server's return to the restore
+
+  static Event from(const NSEvent& e) {
+    Event out;
+    out.kind = static_cast<Kind>(e.type);
+    if (e.code != NS_OK) out.code = make_error_code(static_cast<NSErrorCode>(e.code));
+    const auto utf8 = [](const char16_t* t) {
+      return t == nullptr ? std::string() : detail::Utf16ToUtf8(t, detail::FieldLength(t, 1u << 20));
+    };
+    out.text = utf8(e.text);
+    out.server = utf8(e.server);
+    out.cluster = utf8(e.cluster);
+    if (e.path != nullptr && e.kind != nullptr) {
+      std::error_code ignored;
+      out.path = Path(std::u16string(e.path), std::u16string(e.kind), ignored);
+    }
+    out.count = e.count;
+    out.since_loss = e.sinceLoss;
+    out.since_back = e.sinceBack;
+    return out;
+  }
+};
+
+// Settings of a session in code (NSOptions). An unset field takes its
+// environment variable, then the library's default (see nsclient.h).
+struct Options {
+  std::optional<std::chrono::milliseconds> call_timeout;
+  std::optional<std::chrono::milliseconds> check_interval;
+  std::optional<std::chrono::milliseconds> verify_interval;
+  std::optional<std::chrono::milliseconds> probe_interval;
+  std::optional<int> trace_level;
+  std::optional<std::string> cluster_cache;
+  bool background_thread = true;
+  // Called for each event of the session, on the library's background
+  // thread or on a thread whose call saw the event, one event at a time;
+  // it may call the session, but not close it. Set here, it is told of the
+  // first connection too.
+  std::function<void(const Event&)> on_event;
+};
+
+namespace detail {
+
+// The callback of a session, handed to the library as the context of the
+// C callback. It lives until the session is closed, also after on_event
+// replaced it, because the library may be calling it at that moment.
+struct EventSink {
+  std::function<void(const Event&)> callback;
+};
+
+inline void DeliverEvent(NSHandle, const NSEvent* event, void* context) {
+  const auto* sink = static_cast<const EventSink*>(context);
+  if (sink != nullptr && event != nullptr && sink->callback) sink->callback(Event::from(*event));
+}
+
+// A duration as the int32 milliseconds of NSOptions; false when it does
+// not fit.
+inline bool ToMilliseconds(const std::optional<std::chrono::milliseconds>& value, int32_t& out) {
+  if (!value) return true;
+  if (value->count() < 0 || value->count() > INT32_MAX) return false;
+  out = static_cast<int32_t>(value->count());
+  return true;
+}
+
+}  // namespace detail
+
+// The connection of a session as of now (NS_GetConnectionState).
+struct ConnectionState {
+  bool connected = false;
+  std::string server;   // "host:port" or the server's name; empty when not connected
+  std::string cluster;  // "@name"; empty outside a cluster
+};
+
 // A service handle. A Session is opened with an ORB, a server key (see the
 // README for the key forms; empty: the ORB's "NameService" initial
 // reference) and whether the handle runs its background thread, and is
@@ -451,25 +510,72 @@ class Session {
           std::error_code& ec)
       : Session(orb, Utf16(server_key), background_thread, ec) {}
 
+  // NS_InitNameServiceWithOptions: the settings of `options`, the rest from
+  // the environment. Options out of their ranges fail with
+  // NS_ERR_INVALID_ARGUMENT and leave the session closed.
+  Session(CORBA::ORB_ptr orb, const std::string& server_key, const Options& options) {
+    detail::Outcome outcome = OpenWith(orb, Utf16(server_key), options);
+    if (outcome) close();
+    detail::Throw(std::move(outcome));
+  }
+  Session(CORBA::ORB_ptr orb, const std::string& server_key, const Options& options,
+          std::error_code& ec) {
+    detail::Report(OpenWith(orb, Utf16(server_key), options), ec);
+  }
+
   ~Session() { close(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
-  Session(Session&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+  Session(Session&& other) noexcept
+      : m_handle(std::exchange(other.m_handle, nullptr)), m_sinks(std::move(other.m_sinks)) {}
   Session& operator=(Session&& other) noexcept {
     if (this != &other) {
       close();
       m_handle = std::exchange(other.m_handle, nullptr);
+      m_sinks = std::move(other.m_sinks);
     }
     return *this;
   }
 
   // Terminates the handle now (background thread stopped, registrations
-  // forgotten, not unregistered); nothing on a closed session.
+  // forgotten, not unregistered); nothing on a closed session. No event
+  // callback runs after it returned. Not from the session's own callback.
   void close() noexcept {
     if (m_handle != nullptr) NS_TermNameService(&m_handle);
     m_handle = nullptr;
+    m_sinks.clear();
   }
+  // True while the session holds a handle: also after a failed first
+  // connection of the error_code constructor (see connected()).
   bool is_open() const noexcept { return m_handle != nullptr; }
+  // True while the handle is connected to a name server, as of the last
+  // call or background step that ended; never waits for a call.
+  bool connected() const noexcept { return state().connected; }
+  ConnectionState state() const noexcept {
+    ConnectionState out;
+    if (m_handle == nullptr) return out;
+    NSConnectionState raw{};
+    raw.size = sizeof raw;
+    if (NS_GetConnectionState(m_handle, &raw) == 0) return out;
+    out.connected = raw.connected != 0;
+    try {
+      out.server = detail::Utf16ToUtf8(raw.server, detail::FieldLength(raw.server, 320));
+      out.cluster = detail::Utf16ToUtf8(raw.cluster, detail::FieldLength(raw.cluster, 320));
+    } catch (...) {
+      // Out of memory for two short strings: the flag is still true.
+    }
+    return out;
+  }
+
+  // Sets the function told of the session's events (an empty one: none),
+  // replacing the previous one. See Options::on_event.
+  void on_event(std::function<void(const Event&)> callback) {
+    if (m_handle == nullptr) return;
+    m_sinks.push_back(std::make_unique<detail::EventSink>());
+    m_sinks.back()->callback = std::move(callback);
+    NS_SetEventCallback(m_handle, m_sinks.back()->callback ? detail::DeliverEvent : nullptr,
+                        m_sinks.back().get());
+  }
   // The handle for the C functions; it stays owned by the session.
   NSHandle native_handle() const noexcept { return m_handle; }
 
@@ -528,10 +634,14 @@ class Session {
   }
 
   // NS_ReregisterAll / NS_UnregisterAll: every registration of the handle.
-  void reregister_all() { detail::Throw(Bulk(NS_ReregisterAll)); }
-  void reregister_all(std::error_code& ec) { detail::Report(Bulk(NS_ReregisterAll), ec); }
-  void unregister_all() { detail::Throw(Bulk(NS_UnregisterAll)); }
-  void unregister_all(std::error_code& ec) { detail::Report(Bulk(NS_UnregisterAll), ec); }
+  void reregister_all() { detail::Throw(Bulk(NS_ReregisterAll, "reregister all")); }
+  void reregister_all(std::error_code& ec) {
+    detail::Report(Bulk(NS_ReregisterAll, "reregister all"), ec);
+  }
+  void unregister_all() { detail::Throw(Bulk(NS_UnregisterAll, "unregister all")); }
+  void unregister_all(std::error_code& ec) {
+    detail::Report(Bulk(NS_UnregisterAll, "unregister all"), ec);
+  }
 
   // NS_CheckValidity: true when `object` is not nil and exists. Like
   // std::filesystem::exists, an object that does not exist, a nil one, or
@@ -566,6 +676,45 @@ class Session {
     return found;
   }
 
+  // NS_ResolveName: the object bound at exactly `path` (or context + name):
+  // no wildcards, the kind is the last name's. Nothing bound there is
+  // NS_ERR_NOT_FOUND. An object registered with register_object is bound
+  // below its name, under the process id and node id: use the path that
+  // find reports. The reference is the caller's.
+  CORBA::Object_var resolve(const Path& path) { return resolve(Path(), path); }
+  CORBA::Object_var resolve(const Path& path, std::error_code& ec) {
+    return resolve(Path(), path, ec);
+  }
+  CORBA::Object_var resolve(const Path& context, const Path& name) {
+    detail::Outcome outcome;
+    CORBA::Object_var found = Resolve(context, name, outcome);
+    detail::Throw(std::move(outcome));
+    return found;
+  }
+  CORBA::Object_var resolve(const Path& context, const Path& name, std::error_code& ec) {
+    detail::Outcome outcome;
+    CORBA::Object_var found = Resolve(context, name, outcome);
+    detail::Report(outcome, ec);
+    return found;
+  }
+
+  // NS_ListContext: the bindings directly in the context at `context`
+  // (empty: the root), each with its one-name path (escaped) and kind and
+  // whether it is a context; the objects are nil (use resolve). No such
+  // context: NS_ERR_NOT_FOUND; an object there: NS_ERR_CANNOT_PROCEED.
+  std::vector<Match> list(const Path& context = Path()) {
+    detail::Outcome outcome;
+    std::vector<Match> found = List(context, outcome);
+    detail::Throw(std::move(outcome));
+    return found;
+  }
+  std::vector<Match> list(const Path& context, std::error_code& ec) {
+    detail::Outcome outcome;
+    std::vector<Match> found = List(context, outcome);
+    detail::Report(outcome, ec);
+    return found;
+  }
+
   // NS_GetCMSName / NS_GetClusterName: the server ("host:port") and the
   // cluster ("@name") reached by name; empty when none. Never wait for
   // other calls.
@@ -585,31 +734,118 @@ class Session {
     return wide;
   }
 
+  // "<operation> <context.name> (kind k)": what a failure's text starts with.
+  static std::string Describe(const char* operation, const Path& context, const Path& name) {
+    std::string path = context.id_utf8();
+    if (!path.empty() && !name.id().empty()) path += '.';
+    path += name.id_utf8();
+    std::string out = std::string(operation) + " " + (path.empty() ? "the root" : path);
+    if (!name.kind().empty()) out += " (kind " + name.kind_utf8() + ")";
+    return out;
+  }
+  static std::string DescribeKey(const char* operation, const std::u16string& key) {
+    return std::string(operation) + " " +
+           (key.empty() ? std::string("the default name service") : detail::Utf16ToUtf8(key));
+  }
+
   detail::Outcome Open(CORBA::ORB_ptr orb, const std::u16string& key, bool backgroundThread) {
     const bool connected =
         NS_InitNameService(CORBA::ORB::_duplicate(orb), &m_handle, key.c_str(), backgroundThread);
     if (m_handle == nullptr) throw std::bad_alloc();  // no handle could be created
-    return detail::Result(m_handle, connected);
+    return detail::Result(m_handle, connected, DescribeKey("connect to", key));
+  }
+
+  detail::Outcome OpenWith(CORBA::ORB_ptr orb, const std::u16string& key, const Options& o) {
+    NSOptions raw;
+    NS_InitOptions(&raw);
+    const bool fits = detail::ToMilliseconds(o.call_timeout, raw.callTimeoutMs) &&
+                      detail::ToMilliseconds(o.check_interval, raw.checkIntervalMs) &&
+                      detail::ToMilliseconds(o.verify_interval, raw.verifyIntervalMs) &&
+                      detail::ToMilliseconds(o.probe_interval, raw.probeIntervalMs) &&
+                      (!o.trace_level || *o.trace_level >= 0);
+    const detail::Outcome invalid{
+        make_error_code(NS_ERR_INVALID_ARGUMENT),
+        DescribeKey("connect to", key) +
+            ": an option is out of its range (call timeout 0 to 86400000 ms, check and verify "
+            "intervals 10 to 86400000 ms, probe interval 0 to 86400000 ms, trace level 0 or "
+            "more, a cluster cache path that is not empty)"};
+    if (!fits) return invalid;
+    if (o.trace_level) raw.traceLevel = *o.trace_level;
+    raw.backgroundThread = o.background_thread ? 1 : 0;
+    if (o.cluster_cache) raw.clusterCachePath = o.cluster_cache->c_str();
+    if (o.on_event) {
+      m_sinks.push_back(std::make_unique<detail::EventSink>());
+      m_sinks.back()->callback = o.on_event;
+      raw.eventCallback = detail::DeliverEvent;
+      raw.eventContext = m_sinks.back().get();
+    }
+    const bool connected =
+        NS_InitNameServiceWithOptions(CORBA::ORB::_duplicate(orb), &m_handle, key.c_str(), &raw);
+    if (m_handle == nullptr) {
+      m_sinks.clear();
+      return invalid;
+    }
+    return detail::Result(m_handle, connected, DescribeKey("connect to", key));
   }
 
   detail::Outcome Reconnect(const std::u16string& key) {
     if (m_handle == nullptr) return detail::Closed();
-    return detail::Result(m_handle, NS_Reconnect(m_handle, key.c_str()));
+    return detail::Result(m_handle, NS_Reconnect(m_handle, key.c_str()),
+                          DescribeKey("reconnect to", key));
   }
 
   detail::Outcome Register(const Path& context, const Path& name, CORBA::Object_ptr object) {
     if (m_handle == nullptr) return detail::Closed();
     const NCKey contextKey = context.record(), nameKey = name.record();
     return detail::Result(
-        m_handle, NS_Register(m_handle, &contextKey, &nameKey, CORBA::Object::_duplicate(object)));
+        m_handle, NS_Register(m_handle, &contextKey, &nameKey, CORBA::Object::_duplicate(object)),
+        Describe("register", context, name));
+  }
+
+  CORBA::Object_var Resolve(const Path& context, const Path& name, detail::Outcome& outcome) {
+    if (m_handle == nullptr) {
+      outcome = detail::Closed();
+      return CORBA::Object::_nil();
+    }
+    const NCKey contextKey = context.record(), nameKey = name.record();
+    CORBA::Object_ptr found = CORBA::Object::_nil();
+    const int ok = NS_ResolveName(m_handle, &contextKey, &nameKey, &found);
+    outcome = detail::Result(m_handle, ok != 0, Describe("resolve", context, name));
+    return found;
+  }
+
+  std::vector<Match> List(const Path& context, detail::Outcome& outcome) {
+    std::vector<Match> found;
+    if (m_handle == nullptr) {
+      outcome = detail::Closed();
+      return found;
+    }
+    const NCKey contextKey = context.record();
+    Naming_Context_Info* items = nullptr;
+    uint32_t count = 0;
+    const int ok = NS_ListContext(m_handle, &contextKey, &items, &count);
+    std::unique_ptr<Naming_Context_Info*, int (*)(Naming_Context_Info**)> release(&items,
+                                                                                  NS_Release);
+    outcome = detail::Result(m_handle, ok != 0, Describe("list", Path(), context));
+    if (!ok) return found;
+    found.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Match match;
+      match.path = Path::FromFields(items[i].id, items[i].kind);
+      match.is_context = items[i].isContext;
+      found.push_back(std::move(match));
+    }
+    return found;
   }
 
   detail::Outcome Reregister(const Path& context, const Path& name, CORBA::Object_ptr object) {
     if (m_handle == nullptr) return detail::Closed();
     const NCKey contextKey = context.record(), nameKey = name.record();
     try {
-      return detail::Result(m_handle, NS_Reregister(m_handle, &contextKey, &nameKey,
-                                                    CORBA::Object::_duplicate(object)));
+      return detail::Result(m_handle,
+                            NS_Reregister(m_handle, &contextKey, &nameKey,
+                                          CORBA::Object::_duplicate(object)),
+                            Describe("reregister", context, name));
     } catch (const CORBA::SystemException& ex) {
       // From the object's server, asked whether the object is a context.
       NSErrorCode code = NS_ERR_SYSTEM_EXCEPTION;
@@ -623,18 +859,20 @@ class Session {
   detail::Outcome Unregister(const Path& context, const Path& name) {
     if (m_handle == nullptr) return detail::Closed();
     const NCKey contextKey = context.record(), nameKey = name.record();
-    return detail::Result(m_handle, NS_Unregister(m_handle, &contextKey, &nameKey));
+    return detail::Result(m_handle, NS_Unregister(m_handle, &contextKey, &nameKey),
+                          Describe("unregister", context, name));
   }
 
   detail::Outcome Rename(const Path& context, const Path& oldName, const Path& newName) {
     if (m_handle == nullptr) return detail::Closed();
     const NCKey contextKey = context.record(), oldKey = oldName.record(), newKey = newName.record();
-    return detail::Result(m_handle, NS_Rename(m_handle, &contextKey, &oldKey, &newKey));
+    return detail::Result(m_handle, NS_Rename(m_handle, &contextKey, &oldKey, &newKey),
+                          Describe("rename", context, oldName) + " to " + newName.id_utf8());
   }
 
-  detail::Outcome Bulk(bool (*call)(NSHandle)) {
+  detail::Outcome Bulk(bool (*call)(NSHandle), const char* what) {
     if (m_handle == nullptr) return detail::Closed();
-    return detail::Result(m_handle, call(m_handle));
+    return detail::Result(m_handle, call(m_handle), what);
   }
 
   bool Check(CORBA::Object_ptr object, detail::Outcome& outcome) {
@@ -663,7 +901,9 @@ class Session {
       uint32_t code = NS_OK;
       std::string text;
       detail::ReadRecord(m_handle, code, text);
-      if (code != NS_OK) outcome = detail::Failure(code, std::move(text));  // else: nothing matched
+      // Code 0: nothing matched.
+      if (code != NS_OK)
+        outcome = detail::Failure(code, Describe("find", context, pattern) + ": " + text);
       return found;
     }
     found.reserve(count);
@@ -708,6 +948,8 @@ class Session {
   }
 
   NSHandle m_handle = nullptr;
+  // Every event callback given to the handle, kept until close().
+  std::vector<std::unique_ptr<detail::EventSink>> m_sinks;
 };
 
 }  // namespace nsclient
