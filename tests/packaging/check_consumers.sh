@@ -86,6 +86,7 @@ run_against_server() {
 # shellcheck source=../../scripts/ports.sh
 . "$source_dir/scripts/ports.sh"
 port=$(free_port) || fail "no free port"
+: >"$work/nsserver.log"
 "$nsserver" --port "$port" --host 127.0.0.1 >"$work/nsserver.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 200); do

@@ -54,6 +54,7 @@ session=$(set_line "$session" port "$port") || fail "the tutorial has no line po
 session=$(set_line "$session" prefix "$work/prefix") || fail "the tutorial has no line prefix=..."
 
 export NSCLIENT_CLUSTER_CACHE=$work/clusters NSCLIENT_SYSLOG_SOCKET=$work/no-syslog
+: >"$work/nsserver.log"
 "$nsserver" --port "$port" --host 127.0.0.1 >"$work/nsserver.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 200); do
