@@ -15,8 +15,7 @@ class Hello : public PortableServer::DynamicImplementation {
 };
 
 int main(int argc, char** argv) {
-  // Names travel as UTF-8; without this (-ORBnativeCharCodeSet UTF-8) omniORB
-  // sends them as ISO-8859-1 and fails on any other character.
+  // -ORBnativeCharCodeSet UTF-8: names are UTF-8 on the wire; omniORB's default is ISO-8859-1.
   const char* options[][2] = {{"nativeCharCodeSet", "UTF-8"}, {nullptr, nullptr}};
   CORBA::ORB_var orb = CORBA::ORB_init(argc, argv, "omniORB4", options);
   if (argc != 2) {
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
 
     session.unregister(context, name);
     std::printf("unregistered Tutorial.Hello (svc)\n");
-  } catch (const nsclient::error& e) {  // the session has ended itself
+  } catch (const nsclient::error& e) {  // leaving the block ended the session
     std::fprintf(stderr, "tutorial: error %d: %s\n", e.code().value(), e.what());
     status = 1;
   }

@@ -71,7 +71,7 @@ printf 'set -euo pipefail\n%s\n' "$session" >"$work/session.sh"
 (
   cd "$work"
   unset LD_LIBRARY_PATH PKG_CONFIG_PATH CMAKE_PREFIX_PATH NSCLIENT_SERVER
-  timeout 600 bash session.sh >session.log 2>&1
+  timeout 540 bash session.sh >session.log 2>&1
 ) || fail "the session failed"
 
 log=$work/session.log
