@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
-# Bootstraps, builds, and shows the library at work: starts nsserver on a
-# free loopback port, runs examples/publish_demo against it (publish, find,
-# publish again, rename, withdraw), shows the name server's content with
-# omniORB's nameclt after each change; then, with nsctl, publishes names
-# that survive a server restart (SIGKILL, restarted empty) and a failover
-# between three cluster members, and stops every process again.
+# Bootstraps, builds what the demonstration runs (the library, nsserver,
+# nsctl and the example programs; no test suite), and shows the library at
+# work: starts nsserver on a free loopback port, runs examples/publish_demo
+# against it (publish, find, publish again, rename, withdraw), shows the
+# name server's content with omniORB's nameclt after each change, runs the
+# README's tutorial program; then, with nsctl, publishes names that survive
+# a server restart (SIGKILL, restarted empty) and a failover between three
+# cluster members, and stops every process again. Prints its total time.
 #   scripts/demo.sh             build/ (BUILD_DIR overrides)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 build_dir=${BUILD_DIR:-build}
+demo_started=$SECONDS
 
+# Prints the demo's total time; on every exit, so that a failed demo says
+# how long it ran too.
+total_time() {
+  local s=$((SECONDS - demo_started))
+  echo "demo: total time $((s / 60)) m $((s % 60)) s"
+}
+
+echo "demo: checking that the Debian packages it needs are installed (scripts/bootstrap.sh)"
 scripts/bootstrap.sh
+echo "demo: configuring $build_dir"
 cmake -S . -B "$build_dir" -DNSCLIENT_BUILD_EXAMPLES=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
-
-demo="$build_dir/bin/publish_demo"
-if [ ! -x "$demo" ]; then
-  echo "demo: $demo was not built; configure with -DNSCLIENT_BUILD_EXAMPLES=ON" >&2
+# Only what the demo runs; the test suites are left for scripts/test.sh.
+targets=(nsclient nsserver nsctl publish_demo tutorial)
+build_log=$build_dir/demo-build.log
+echo "demo: building ${targets[*]} with $(nproc) jobs (log: $build_log)"
+step_started=$SECONDS
+if ! cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" >"$build_log" 2>&1; then
+  tail -n 40 "$build_log" >&2
+  echo "demo: the build failed; the whole log is $build_log" >&2
   exit 1
 fi
+echo "demo: built in $((SECONDS - step_started)) s"
 
+demo="$build_dir/bin/publish_demo"
 . scripts/ports.sh
 port=$(free_port) || { echo "demo: no free port found" >&2; exit 1; }
 
@@ -36,6 +53,7 @@ gone() {
   return 1
 }
 cleanup() {
+  local status=$?
   for pid in "${pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
@@ -43,6 +61,8 @@ cleanup() {
     fi
   done
   rm -rf "$work"
+  total_time
+  return "$status"
 }
 trap cleanup EXIT
 
@@ -94,8 +114,12 @@ walk Demo "      "
 EOS
 chmod +x "$work/show.sh"
 
-echo "demo: running $demo"
+echo "demo: running $demo 127.0.0.1:$port (the C functions; nameclt shows the server's content)"
 "$demo" "127.0.0.1:$port" "$work/show.sh"
+
+echo
+echo "demo: running the README's tutorial program: $build_dir/bin/tutorial 127.0.0.1:$port"
+"$build_dir/bin/tutorial" "127.0.0.1:$port" 2>&1 | sed 's/^/    /'
 
 # ---------------------------------------------------------------------------
 # nsctl: publish from the shell, survive a server restart and a failover.

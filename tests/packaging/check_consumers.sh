@@ -5,7 +5,9 @@
 #   1. publish_demo (the C functions) with the flags of pkg-config;
 #   2. publish_demo through find_package(nsclient 1.0 CONFIG) and
 #      nsclient::nsclient;
-#   3. publish_demo_layer (the C++ layer) the same way.
+#   3. publish_demo_layer (the C++ layer) and the README's tutorial program
+#      the same way (the project also compiles every include form of the
+#      public headers, <nsclient/x> and <x>).
 # It also checks which versions the CMake package accepts.
 #   check_consumers.sh <build dir> <libdir> <includedir> <source dir> <c++> <nsserver> [extra flags]
 set -euo pipefail
@@ -84,6 +86,7 @@ run_against_server() {
 # shellcheck source=../../scripts/ports.sh
 . "$source_dir/scripts/ports.sh"
 port=$(free_port) || fail "no free port"
+: >"$work/nsserver.log"
 "$nsserver" --port "$port" --host 127.0.0.1 >"$work/nsserver.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 200); do
@@ -118,6 +121,8 @@ echo -n "find_package, C functions: "
 run_against_server "$work/consumer/publish_demo"
 echo -n "find_package, C++ layer: "
 run_against_server "$work/consumer/publish_demo_layer"
+echo -n "find_package, tutorial (<nsclient/nsclient.hpp>): "
+run_against_server "$work/consumer/tutorial"
 
 stop_server
-echo "installed into $prefix: three consumers built and ran against nsserver"
+echo "installed into $prefix: four consumers built and ran against nsserver"

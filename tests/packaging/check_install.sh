@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, checks the installed
-# files, and builds and runs an outside program with the flags that
-# pkg-config gives for nsclient.
+# files, compiles every include form of the public headers with the flags
+# that pkg-config gives for nsclient, and builds and runs an outside
+# program with them: once through LD_LIBRARY_PATH, once through the rpath
+# that the README shows.
 #   check_install.sh <build dir> <libdir> <includedir> <consumer.cc> <c++> [extra flags]
 set -euo pipefail
 build_dir=$1
@@ -24,13 +26,16 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
 
 for f in "$includedir/nsclient/nsclient.h" "$includedir/nsclient/nskey.h" \
-         "$libdir/pkgconfig/nsclient.pc" "$libdir/libnsclient.so"; do
+         "$includedir/nsclient/nsclient.hpp" "$libdir/pkgconfig/nsclient.pc" "$libdir/libnsclient.so"; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
-# The operator's tool comes along and runs from the installed tree.
-[ -x "$prefix/bin/nsctl" ] || fail "not installed: bin/nsctl"
-LD_LIBRARY_PATH="$prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$prefix/bin/nsctl" --help \
-  >/dev/null || fail "the installed nsctl does not run"
+# The operator's tool and the naming server come along and run from the
+# installed tree.
+for tool in nsctl nsserver; do
+  [ -x "$prefix/bin/$tool" ] || fail "not installed: bin/$tool"
+  LD_LIBRARY_PATH="$prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$prefix/bin/$tool" --help \
+    >/dev/null || fail "the installed $tool does not run"
+done
 
 # The development link and the runtime name both resolve to the library.
 soname=$(readelf -d "$prefix/$libdir/libnsclient.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
@@ -46,11 +51,29 @@ cflags=$("${pc[@]}" --cflags nsclient)
 libs=$("${pc[@]}" --libs nsclient)
 echo "cflags: $cflags"
 echo "libs:   $libs"
-first_dir() { tr ' ' '\n' | sed -n "s|^$1||p" | head -n 1; }
-[ "$(realpath -m "$(first_dir -I <<<"$cflags")")" = "$(realpath -m "$prefix/$includedir/nsclient")" ] ||
-  fail "cflags lack the installed include dir"
-[ "$(realpath -m "$(first_dir -L <<<"$libs")")" = "$(realpath -m "$prefix/$libdir")" ] ||
-  fail "libs lack the installed lib dir"
+# has_dir FLAG DIR FLAGS: FLAGS hold FLAG followed by DIR (as a real path).
+has_dir() {
+  local want
+  want=$(realpath -m "$2")
+  for d in $(tr ' ' '\n' <<<"$3" | sed -n "s|^$1||p"); do
+    [ "$(realpath -m "$d")" = "$want" ] && return 0
+  done
+  return 1
+}
+has_dir -I "$prefix/$includedir" "$cflags" || fail "cflags lack the installed include dir"
+has_dir -I "$prefix/$includedir/nsclient" "$cflags" || fail "cflags lack the installed header folder"
+has_dir -L "$prefix/$libdir" "$libs" || fail "libs lack the installed lib dir"
+
+# Every public header in both forms: <nsclient/x> and, for older
+# programs, <x>.
+for header in nsclient/nsclient.hpp nsclient/nsclient.h nsclient/nskey.h \
+              nsclient.hpp nsclient.h nskey.h; do
+  # shellcheck disable=SC2086  # the flags are word lists
+  printf '#include <%s>\n' "$header" |
+    "$cxx" -std=c++17 -Wall -Wextra -Werror $extra_flags -fsyntax-only -x c++ - $cflags ||
+    fail "#include <$header> does not compile with pkg-config's flags"
+done
+echo "include forms: <nsclient/nsclient.hpp>, <nsclient/nsclient.h>, <nsclient/nskey.h>, <nsclient.hpp>, <nsclient.h>, <nskey.h>"
 
 # shellcheck disable=SC2086  # the flags are word lists
 "$cxx" -std=c++17 -Wall -Wextra -Werror $extra_flags -o "$work/consumer" "$consumer" \
@@ -64,4 +87,15 @@ case "$loaded" in
   "$prefix/$libdir/"*) ;;
   *) fail "the outside program loads libnsclient from '$loaded'" ;;
 esac
-echo "installed into $prefix: headers, library, pkg-config file, nsctl; outside program ran"
+
+# The same program with the rpath of pkg-config's libdir runs without
+# LD_LIBRARY_PATH.
+rpath=$("${pc[@]}" --variable=libdir nsclient)
+# shellcheck disable=SC2086  # the flags are word lists
+"$cxx" -std=c++17 -Wall -Wextra -Werror $extra_flags -o "$work/consumer-rpath" "$consumer" \
+  $cflags $libs "-Wl,-rpath,$rpath" || fail "the outside program does not build with the rpath"
+env -u LD_LIBRARY_PATH "$work/consumer-rpath" || fail "the outside program failed with the rpath"
+loaded=$(env -u LD_LIBRARY_PATH ldd "$work/consumer-rpath" | awk '/libnsclient/ { print $3 }')
+[ "$(realpath -m "$(dirname "$loaded")")" = "$(realpath -m "$prefix/$libdir")" ] ||
+  fail "with the rpath, the outside program loads libnsclient from '$loaded'"
+echo "installed into $prefix: headers, library, pkg-config file, nsctl, nsserver; outside program ran"

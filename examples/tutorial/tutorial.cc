@@ -1,0 +1,55 @@
+// tutorial: a first program with nsclient. It publishes one object of its
+// own as Tutorial.Hello (kind svc), finds it again and withdraws it.
+//   tutorial <server key>            for example: tutorial 127.0.0.1:6400
+#include <cstdio>
+#include <nsclient/nsclient.hpp>
+
+// The object to publish. A real server publishes its own servants; this
+// one answers every request with NO_IMPLEMENT, but it is alive.
+class Hello : public PortableServer::DynamicImplementation {
+ public:
+  void invoke(CORBA::ServerRequest_ptr) override { throw CORBA::NO_IMPLEMENT(); }
+  char* _primary_interface(const PortableServer::ObjectId&, PortableServer::POA_ptr) override {
+    return CORBA::string_dup("IDL:tutorial/Hello:1.0");
+  }
+};
+
+int main(int argc, char** argv) {
+  // -ORBnativeCharCodeSet UTF-8: names are UTF-8 on the wire; omniORB's default is ISO-8859-1.
+  const char* options[][2] = {{"nativeCharCodeSet", "UTF-8"}, {nullptr, nullptr}};
+  CORBA::ORB_var orb = CORBA::ORB_init(argc, argv, "omniORB4", options);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <server key>\n", argv[0]);
+    return 2;
+  }
+  PortableServer::POA_var poa =
+      PortableServer::POA::_narrow(orb->resolve_initial_references("RootPOA"));
+  PortableServer::POAManager_var(poa->the_POAManager())->activate();
+  Hello servant;
+  PortableServer::ObjectId_var id = poa->activate_object(&servant);
+  CORBA::Object_var hello = poa->id_to_reference(id);
+
+  int status = 0;
+  try {
+    // Connects; the background thread (true) keeps the registrations in
+    // place when the name server restarts.
+    nsclient::Session session(orb, argv[1], true);
+    const nsclient::Path context("Tutorial"), name("Hello", "svc");
+    session.register_object(context, name, hello);
+    std::printf("registered Tutorial.Hello (svc)\n");
+
+    // "%" matches any run of characters: the object is bound as
+    // Hello.<process id>.<node id>, with the kind on the Hello level.
+    for (const nsclient::Match& match : session.find(context, {"Hello%", "%"}))
+      std::printf("found Tutorial.%s\n", match.path.id_utf8().c_str());
+
+    session.unregister(context, name);
+    std::printf("unregistered Tutorial.Hello (svc)\n");
+  } catch (const nsclient::error& e) {  // leaving the block ended the session
+    std::fprintf(stderr, "tutorial: error %d: %s\n", e.code().value(), e.what());
+    status = 1;
+  }
+  poa->deactivate_object(id);
+  orb->destroy();
+  return status;
+}
