@@ -23,9 +23,9 @@ namespace {
 
 struct TraceState {
   std::mutex mutex;
-  int level = -1;               // highest level written to the output; -1: none
-  FILE* output = nullptr;       // stderr or the trace file
-  bool ownsOutput = false;      // true for a file we opened
+  int level = -1;           // highest level written to the output; -1: none
+  FILE* output = nullptr;   // stderr or the trace file
+  bool ownsOutput = false;  // true for a file we opened
   std::shared_ptr<TraceSink> sink;
 };
 
@@ -114,9 +114,10 @@ void Emit(const TraceRecord& record, bool force) {
       std::string line;
       line.reserve(record.message.size() + 96);
       char head[160];
-      std::snprintf(head, sizeof head, "%s.%03ldZ [%ld:%ld] L%d %s:%d ", stamp, ts.tv_nsec / 1000000L,
-                    static_cast<long>(getpid()), static_cast<long>(syscall(SYS_gettid)), record.level,
-                    record.source.c_str(), record.line);
+      std::snprintf(head, sizeof head, "%s.%03ldZ [%ld:%ld] L%d %s:%d ", stamp,
+                    ts.tv_nsec / 1000000L, static_cast<long>(getpid()),
+                    static_cast<long>(syscall(SYS_gettid)), record.level, record.source.c_str(),
+                    record.line);
       line += head;
       line += record.message;
       line += '\n';
@@ -136,7 +137,8 @@ bool ShouldTrace_slowpath(int level, const char* /*source*/, int /*line*/) {
   return s.level >= 0 && level <= s.level;
 }
 
-std::string STraceFormat(const char* message, const STraceParameter& p1, const STraceParameter& p2) {
+std::string STraceFormat(const char* message, const STraceParameter& p1,
+                         const STraceParameter& p2) {
   std::string out;
   if (message == nullptr) return out;
   int sequential = 0;
@@ -164,7 +166,8 @@ std::string STraceFormat(const char* message, const STraceParameter& p1, const S
   return out;
 }
 
-void STraceObj::write(const char* message, const STraceParameter& p1, const STraceParameter& p2) const {
+void STraceObj::write(const char* message, const STraceParameter& p1,
+                      const STraceParameter& p2) const {
   TraceRecord record{m_level, BaseName(m_source), m_line, STraceFormat(message, p1, p2)};
   Emit(record, false);
 }

@@ -30,14 +30,14 @@ bool ShouldTrace_slowpath(int level, const char* source, int line);
 class STraceParameter {
  public:
   STraceParameter() = default;
-  STraceParameter(const char* text) : m_text(text ? text : "") {}  // NOLINT
-  STraceParameter(const std::string& text) : m_text(text) {}       // NOLINT
-  STraceParameter(const SWCharString& text) : m_text(text.toUtf8()) {}  // NOLINT
+  STraceParameter(const char* text) : m_text(text ? text : "") {}                 // NOLINT
+  STraceParameter(const std::string& text) : m_text(text) {}                      // NOLINT
+  STraceParameter(const SWCharString& text) : m_text(text.toUtf8()) {}            // NOLINT
   STraceParameter(const char16_t* text) : m_text(SWCharString(text).toUtf8()) {}  // NOLINT
-  STraceParameter(int v) : m_text(std::to_string(v)) {}            // NOLINT
-  STraceParameter(unsigned v) : m_text(std::to_string(v)) {}       // NOLINT
-  STraceParameter(long v) : m_text(std::to_string(v)) {}           // NOLINT
-  STraceParameter(unsigned long v) : m_text(std::to_string(v)) {}  // NOLINT
+  STraceParameter(int v) : m_text(std::to_string(v)) {}                           // NOLINT
+  STraceParameter(unsigned v) : m_text(std::to_string(v)) {}                      // NOLINT
+  STraceParameter(long v) : m_text(std::to_string(v)) {}                          // NOLINT
+  STraceParameter(unsigned long v) : m_text(std::to_string(v)) {}                 // NOLINT
   const std::string& text() const { return m_text; }
 
  private:
@@ -52,7 +52,8 @@ std::string STraceFormat(const char* message, const STraceParameter& p1 = STrace
 // Writes one formatted trace line.
 class STraceObj {
  public:
-  STraceObj(int level, const char* source, int line) : m_level(level), m_source(source), m_line(line) {}
+  STraceObj(int level, const char* source, int line)
+      : m_level(level), m_source(source), m_line(line) {}
   void write(const char* message, const STraceParameter& p1 = STraceParameter(),
              const STraceParameter& p2 = STraceParameter()) const;
 
@@ -62,11 +63,11 @@ class STraceObj {
   int m_line;
 };
 
-#define STRACE(level, source, ...)                                                          \
-  do {                                                                                      \
-    if (!g_traceIsOff.load(std::memory_order_relaxed) &&                                    \
-        ShouldTrace_slowpath((level), (source), __LINE__))                                  \
-      STraceObj((level), (source), __LINE__).write(__VA_ARGS__);                            \
+#define STRACE(level, source, ...)                               \
+  do {                                                           \
+    if (!g_traceIsOff.load(std::memory_order_relaxed) &&         \
+        ShouldTrace_slowpath((level), (source), __LINE__))       \
+      STraceObj((level), (source), __LINE__).write(__VA_ARGS__); \
   } while (0)
 
 // Soft assertions.
@@ -74,8 +75,8 @@ bool ShouldAssert();
 void SAssert(const char* source, int line, const char* expression, const char* message = nullptr);
 
 // Reports `expression` (its text) when `cond` is false, then goes on.
-#define SOFT_ASSERT(cond, source, expression, ...)                          \
-  do {                                                                     \
+#define SOFT_ASSERT(cond, source, expression, ...)                                           \
+  do {                                                                                       \
     if (!(cond) && ShouldAssert()) SAssert((source), __LINE__, (expression), ##__VA_ARGS__); \
   } while (0)
 

@@ -1,6 +1,8 @@
 // tutorial: a first program with nsclient. It publishes one object of its
-// own as Tutorial.Hello (kind svc), finds it again and withdraws it.
+// own as Tutorial.Hello, finds it, resolves it and withdraws it, and
+// prints the session's events.
 //   tutorial <server key>            for example: tutorial 127.0.0.1:6400
+#include <chrono>
 #include <cstdio>
 #include <nsclient/nsclient.hpp>
 
@@ -31,21 +33,38 @@ int main(int argc, char** argv) {
 
   int status = 0;
   try {
-    // Connects; the background thread (true) keeps the registrations in
-    // place when the name server restarts.
-    nsclient::Session session(orb, argv[1], true);
-    const nsclient::Path context("Tutorial"), name("Hello", "svc");
+    // Settings in code win over the environment (NSCLIENT_*), which wins
+    // over the defaults. The background thread keeps the registrations in
+    // place when the name server restarts, and tells of it through
+    // on_event.
+    nsclient::Options options;
+    options.call_timeout = std::chrono::milliseconds(3000);
+    options.on_event = [](const nsclient::Event& event) {
+      if (event.kind == nsclient::Event::Kind::connected)
+        std::printf("event: connected to %s\n", event.server.c_str());
+      if (event.kind == nsclient::Event::Kind::restored)
+        std::printf("event: restored %u names\n", event.count);
+    };
+    nsclient::Session session(orb, argv[1], options);
+    std::printf("connected: %s\n", session.connected() ? "yes" : "no");
+
+    const nsclient::Path context("Tutorial"), name("Hello");
     session.register_object(context, name, hello);
-    std::printf("registered Tutorial.Hello (svc)\n");
+    std::printf("registered Tutorial.Hello\n");
 
     // "%" matches any run of characters: the object is bound as
-    // Hello.<process id>.<node id>, with the kind on the Hello level.
-    for (const nsclient::Match& match : session.find(context, {"Hello%", "%"}))
+    // Hello.<process id>.<node id>.
+    for (const nsclient::Match& match : session.find(context, {"Hello%", "%"})) {
       std::printf("found Tutorial.%s\n", match.path.id_utf8().c_str());
+      // resolve() takes an exact path: what find reported.
+      CORBA::Object_var same = session.resolve(context, match.path);
+      std::printf("resolved: %s\n", same->_is_equivalent(hello) ? "the same object" : "another");
+    }
 
     session.unregister(context, name);
-    std::printf("unregistered Tutorial.Hello (svc)\n");
+    std::printf("unregistered Tutorial.Hello\n");
   } catch (const nsclient::error& e) {  // leaving the block ended the session
+    // what() names the operation and the path, then the library's text.
     std::fprintf(stderr, "tutorial: error %d: %s\n", e.code().value(), e.what());
     status = 1;
   }

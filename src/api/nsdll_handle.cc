@@ -15,8 +15,8 @@ namespace {
 // Creates the manager with `settings` and connects it with `serverKey`.
 int InitHandle(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
                const ClientSettings& settings, NSEventCallback callback, void* context) {
-  CNSClientManager* manager = new (std::nothrow)
-      CNSClientManager(CORBA::ORB::_duplicate(orb), settings, callback, context);
+  CNSClientManager* manager =
+      new (std::nothrow) CNSClientManager(CORBA::ORB::_duplicate(orb), settings, callback, context);
   if (manager == nullptr) return 0;
   *handle = manager;
   // The ORB-wide default code sets are set once, before the first remote
@@ -45,8 +45,8 @@ void NS_InitOptions(NSOptions* options) {
   if (options != nullptr) *options = ClientSettings::UnsetOptions();
 }
 
-int NS_InitNameServiceWithOptions(CORBA::ORB_ptr orb, NSHandle* handle,
-                                  const char16_t* serverKey, const NSOptions* options) {
+int NS_InitNameServiceWithOptions(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
+                                  const NSOptions* options) {
   STRACE(2, NSDLL_SRC, "NS_InitNameServiceWithOptions");
   CORBA::ORB_var ownedOrb = orb;
   if (handle == nullptr) return 0;

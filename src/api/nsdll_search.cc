@@ -1,10 +1,9 @@
 // Exported search: find bindings by "%" pattern and give the result array
 // back with NS_Release.
 #include "manager.h"
+#include "nsclient.h"
 #include "read_path.h"
 #include "result_array.h"
-#include "nsclient.h"
-
 
 int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
                    Naming_Context_Info** items, uint32_t* count) {

@@ -134,9 +134,9 @@ bool CNSClientManager::CheckConnection() {
     STRACE(0, NSCLIENT_SRC,
            "CNSClientManager::CheckConnection(): the root context of %1 does not answer",
            m_serverKey);
-    LoseConnection(Status(NS_ERR_NOT_CONNECTED,
-                          SWCharString(u"the root naming context does not answer: ") +
-                              GetErrorMessage(NS_ERR_NOT_CONNECTED)));
+    LoseConnection(
+        Status(NS_ERR_NOT_CONNECTED, SWCharString(u"the root naming context does not answer: ") +
+                                         GetErrorMessage(NS_ERR_NOT_CONNECTED)));
   }
   return false;
 }

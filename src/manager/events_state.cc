@@ -90,8 +90,7 @@ void CNSClientManager::NoteNamesMissing(uint32_t count) {
 
 void CNSClientManager::NoteReplayDone() {
   TimedMutexLock lock(m_mutex);
-  if (!m_restoreOwed || !m_connected || m_namesObjTree == nullptr ||
-      m_namesObjTree->Pending() != 0)
+  if (!m_restoreOwed || !m_connected || m_namesObjTree == nullptr || m_namesObjTree->Pending() != 0)
     return;
   m_restoreOwed = false;
   const SteadyClock::time_point now = SteadyClock::now();

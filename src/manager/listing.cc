@@ -53,8 +53,7 @@ Status CNSClientManager::ListOnce(const NamePath& context, ResultList& results) 
       for (CORBA::ULong i = 0; i < batch->length(); ++i) {
         results.emplace_back();
         FillNamingContextInfo(results.back(), ListedName(batch[i]),
-                              batch[i].binding_type == CosNaming::ncontext,
-                              CORBA::Object::_nil());
+                              batch[i].binding_type == CosNaming::ncontext, CORBA::Object::_nil());
       }
       // The first call gives no iterator when everything fitted; next_n
       // gives an empty batch once nothing is left.

@@ -65,7 +65,8 @@ constexpr size_t kFirstSize = sizeof(NSOptions);
 bool TakeMilliseconds(int32_t field, const char* name, uint32_t minimum, uint32_t maximum,
                       uint32_t& out, std::string& why) {
   if (field == NS_OPTION_UNSET) return true;
-  if (field < 0 || static_cast<uint32_t>(field) < minimum || static_cast<uint32_t>(field) > maximum) {
+  if (field < 0 || static_cast<uint32_t>(field) < minimum ||
+      static_cast<uint32_t>(field) > maximum) {
     why = std::string(name) + " is " + std::to_string(field) + "; it must be from " +
           std::to_string(minimum) + " to " + std::to_string(maximum);
     return false;
@@ -100,8 +101,8 @@ bool ClientSettings::FromOptions(const NSOptions& options, ClientSettings& setti
                         s.checkIntervalMs, why) ||
       !TakeMilliseconds(options.verifyIntervalMs, "verifyIntervalMs", 10, kOneDayMs,
                         s.verifyIntervalMs, why) ||
-      !TakeMilliseconds(options.probeIntervalMs, "probeIntervalMs", 0, kOneDayMs,
-                        s.probeIntervalMs, why))
+      !TakeMilliseconds(options.probeIntervalMs, "probeIntervalMs", 0, kOneDayMs, s.probeIntervalMs,
+                        why))
     return false;
   if (options.traceLevel != NS_OPTION_UNSET) {
     if (options.traceLevel < 0) {
@@ -112,8 +113,8 @@ bool ClientSettings::FromOptions(const NSOptions& options, ClientSettings& setti
   }
   if (options.backgroundThread != NS_OPTION_UNSET) {
     if (options.backgroundThread != 0 && options.backgroundThread != 1) {
-      why = "backgroundThread is " + std::to_string(options.backgroundThread) +
-            "; it must be 0 or 1";
+      why =
+          "backgroundThread is " + std::to_string(options.backgroundThread) + "; it must be 0 or 1";
       return false;
     }
     s.backgroundThread = options.backgroundThread == 1;

@@ -3,7 +3,7 @@
 // differ only in case, kills with a restart on the same port and
 // operations during an outage, run through one handle with its background
 // thread against a real nsserver and a real omniNames. A model written from
-// the README's statement follows each call's answer; once the handle is
+// the documented model (docs/recovery.md) follows each call's answer; once the handle is
 // quiet, the server's whole content (read with raw CosNaming calls) is
 // compared with it, and nsserver's counters show that a quiet handle makes
 // no more calls than its probe and its full check.
@@ -132,7 +132,7 @@ std::ostream& operator<<(std::ostream& os, const Op& op) {
   return os;
 }
 
-// --- the model: what the README says the server holds once quiet ---
+// --- the model: what docs/recovery.md says the server holds once quiet ---
 
 // Paths are nameclt names ("A/b.k"); an entry's binding:
 enum class Binding { kObject, kNewContext, kCallerContext };

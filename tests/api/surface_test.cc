@@ -48,8 +48,8 @@ struct Recorder {
 
   static void Callback(NSHandle handle, const NSEvent* event, void* context) {
     auto* self = static_cast<Recorder*>(context);
-    Seen seen{event->type, event->code,  event->count, event->sinceLoss,
-              event->sinceBack, Utf8(event->server)};
+    Seen seen{event->type,      event->code,      event->count,
+              event->sinceLoss, event->sinceBack, Utf8(event->server)};
     if (event->type == NS_EVENT_RESTORED) {
       // Never under the handle's lock: the library may be called here.
       CORBA::Object_ptr found = CORBA::Object::_nil();

@@ -9,7 +9,7 @@ header=$2
 
 # Defined dynamic symbols; absolute symbols are version nodes, not code.
 exported=$(nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort -u)
-declared=$(grep -oE '\bNS_[A-Za-z_]+[[:space:]]*\(' "$header" | tr -d '( \t' | sort -u)
+declared=$(grep -v '^#define' "$header" | grep -oE '\bNS_[A-Za-z_]+[[:space:]]*\(' | tr -d '( \t' | sort -u)
 
 status=0
 if [ -z "$declared" ]; then
@@ -46,10 +46,17 @@ if [ -n "$not_functions" ]; then
   status=1
 fi
 
-# The interface is nineteen functions.
+# The nineteen functions of the interface, all still there, and the seven
+# added beside them in 1.1.
+for f in NS_InitNameService NS_DuplicateNameService NS_ReleaseNameService NS_TermNameService \
+  NS_CheckValidity NS_Reconnect NS_GetLastError NS_GetCMSName NS_GetClusterName \
+  NS_PrintNameServerContent NS_Register NS_Reregister NS_Unregister NS_Rename \
+  NS_AddNextContext NS_FindNSItems NS_Release NS_ReregisterAll NS_UnregisterAll; do
+  grep -qx "$f" <<<"$exported" || { echo "missing: $f" >&2; status=1; }
+done
 count=$(wc -l <<<"$exported")
-if [ "$count" -ne 19 ]; then
-  echo "expected 19 exported functions, found $count" >&2
+if [ "$count" -ne 26 ]; then
+  echo "expected 26 exported functions (19 and the 7 of 1.1), found $count" >&2
   status=1
 fi
 

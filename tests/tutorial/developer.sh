@@ -79,6 +79,10 @@ log=$work/session.log
   fail "the two programs did not both find Tutorial.Hello"
 [ "$(grep -c '^unregistered Tutorial\.Hello' "$log")" -eq 2 ] ||
   fail "the two programs did not both withdraw Tutorial.Hello"
+[ "$(grep -c '^resolved: the same object' "$log")" -eq 2 ] ||
+  fail "the two programs did not both resolve what they found"
+[ "$(grep -c '^event: connected to ' "$log")" -eq 2 ] ||
+  fail "the two programs did not both see their connected event"
 for program in "$work/build-tutorial/tutorial" "$work/tutorial"; do
   loaded=$(env -u LD_LIBRARY_PATH ldd "$program" | awk '/libnsclient/ { print $3 }')
   case "$(realpath -m "$loaded")" in

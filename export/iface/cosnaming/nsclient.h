@@ -79,7 +79,7 @@ extern "C" {
 
 // Creates a handle over `orb` (consumed) and connects it with `serverKey`
 // (null or empty: the ORB's "NameService" initial reference; see the
-// README for the key forms). *handle is written whenever the manager could
+// docs/server-keys.md for the key forms). *handle is written whenever the manager could
 // be created, also when connecting fails (result 0, reason in the calling
 // thread's error record): retry with NS_Reconnect, end with
 // NS_TermNameService. A key that names no server ("zez:", "proxy|") gives 0
@@ -136,7 +136,7 @@ NS_EXPORT void NS_PrintNameServerContent(void);
 // code 35 before anything is sent. After code 7 or 44, or when not
 // connected, the call reconnects and tries once more within its call
 // timeout. Missing intermediate contexts are created.
-// What the handle records for replay (the README states the whole model):
+// What the handle records for replay (docs/recovery.md states the whole model):
 // a call the server made is kept in place; a call the server refused with a
 // naming exception (codes 33 to 37) or NO_PERMISSION records nothing; a
 // call without a definite answer (not connected, 7, 44, a timeout) is kept
@@ -171,7 +171,7 @@ NS_EXPORT int NS_AddNextContext(void);
 // --- Search and bulk operations ---
 
 // Finds the bindings below `context` that match `pattern` ("%" wildcards,
-// see the README). On 1, *items is an array of *count records owned by
+// see docs/search.md). On 1, *items is an array of *count records owned by
 // the caller (free it with NS_Release). 0 with code 0: nothing matched;
 // 0 with a code: the search failed (never a partial list). A context of
 // another server that is dead or does not answer is left out, within the
@@ -306,7 +306,7 @@ NS_EXPORT int NS_SetEventCallback(NSHandle handle, NSEventCallback callback, voi
 // The handle's connection as of now, without waiting for a call in
 // progress.
 struct NSConnectionState {
-  uint32_t size;  // set by the caller: sizeof(NSConnectionState)
+  uint32_t size;       // set by the caller: sizeof(NSConnectionState)
   uint32_t connected;  // 1 while connected to a name server
   // "host:port" of the name server (or the server name it was reached by),
   // cut to fit; empty when not connected.

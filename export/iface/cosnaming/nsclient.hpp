@@ -6,7 +6,9 @@
 //                      destructor or close()) and offers the naming operations;
 //   nsclient::Path     a dotted path and the kind of its last name, checked
 //                      against the NCKey record sizes when it is built;
-//   nsclient::Match    one search result, owning its object reference;
+//   nsclient::Match    one search or listing result, owning its object reference;
+//   nsclient::Options  settings in code, and the event callback;
+//   nsclient::Event    what happened to the connection or the registrations;
 //   nsclient::error    the exception of the throwing overloads.
 //
 // Errors follow std::filesystem: every operation has an overload that takes
@@ -14,6 +16,7 @@
 // library's error record (NS_GetLastError) on the calling thread right after
 // the failed call; the codes are those of nsclient.h (NS_ERR_...) in the
 // error category nsclient::category(), so `ec == NS_ERR_ALREADY_BOUND` works.
+// what() names the operation and its path before the library's text.
 //
 // References: the layer never takes over a reference of the caller. What the
 // C functions consume (the ORB, the objects) is duplicated first, so the
@@ -375,7 +378,7 @@ class Path {
 };
 
 // One search result: the path relative to the searched context with the
-// kind of its last name, whether the binding is a context (see the README
+// kind of its last name, whether the binding is a context (see docs/search.md
 // on search patterns), and its reference, owned by the Match.
 struct Match {
   Path path;
@@ -386,11 +389,11 @@ struct Match {
 // What happened to a session's connection or registrations (NSEvent).
 struct Event {
   enum class Kind {
-    connected = NS_EVENT_CONNECTED,        // server, cluster
-    lost = NS_EVENT_LOST,                  // code, text, server
-    failed_over = NS_EVENT_FAILED_OVER,    // server, cluster
+    connected = NS_EVENT_CONNECTED,          // server, cluster
+    lost = NS_EVENT_LOST,                    // code, text, server
+    failed_over = NS_EVENT_FAILED_OVER,      // server, cluster
     names_missing = NS_EVENT_NAMES_MISSING,  // count
-    restored = NS_EVENT_RESTORED,          // count, since_loss, since_back
+    restored = NS_EVENT_RESTORED,            // count, since_loss, since_back
     replay_failed = NS_EVENT_REPLAY_FAILED,  // code, text, path
   };
   Kind kind = Kind::connected;
@@ -408,7 +411,8 @@ struct Event {
     out.kind = static_cast<Kind>(e.type);
     if (e.code != NS_OK) out.code = make_error_code(static_cast<NSErrorCode>(e.code));
     const auto utf8 = [](const char16_t* t) {
-      return t == nullptr ? std::string() : detail::Utf16ToUtf8(t, detail::FieldLength(t, 1u << 20));
+      return t == nullptr ? std::string()
+                          : detail::Utf16ToUtf8(t, detail::FieldLength(t, 1u << 20));
     };
     out.text = utf8(e.text);
     out.server = utf8(e.server);
@@ -474,7 +478,7 @@ struct ConnectionState {
 };
 
 // A service handle. A Session is opened with an ORB, a server key (see the
-// README for the key forms; empty: the ORB's "NameService" initial
+// docs/server-keys.md for the key forms; empty: the ORB's "NameService" initial
 // reference) and whether the handle runs its background thread, and is
 // terminated (NS_TermNameService) by close() or its destructor.
 //
@@ -661,7 +665,7 @@ class Session {
   }
 
   // NS_FindNSItems: the bindings below `context` that match `pattern` ("%"
-  // wildcards; see the README). Nothing matched: an empty vector, no error.
+  // wildcards; see docs/search.md). Nothing matched: an empty vector, no error.
   // On an error the vector is empty.
   std::vector<Match> find(const Path& context, const Path& pattern) {
     detail::Outcome outcome;
@@ -842,10 +846,10 @@ class Session {
     if (m_handle == nullptr) return detail::Closed();
     const NCKey contextKey = context.record(), nameKey = name.record();
     try {
-      return detail::Result(m_handle,
-                            NS_Reregister(m_handle, &contextKey, &nameKey,
-                                          CORBA::Object::_duplicate(object)),
-                            Describe("reregister", context, name));
+      return detail::Result(
+          m_handle,
+          NS_Reregister(m_handle, &contextKey, &nameKey, CORBA::Object::_duplicate(object)),
+          Describe("reregister", context, name));
     } catch (const CORBA::SystemException& ex) {
       // From the object's server, asked whether the object is a context.
       NSErrorCode code = NS_ERR_SYSTEM_EXCEPTION;
