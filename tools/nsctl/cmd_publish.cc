@@ -92,8 +92,8 @@ int RunPublish(Invocation& inv) {
     throw UsageError("publish", target.Shown() + ": only the last name can carry a kind");
   const std::string path = target.Dotted(), kind = target.Kind();
   const NCKey context = MakeKey("publish", "", ""), key = MakeKey("publish", path, kind);
-  CORBA::Object_var object = ParseReference(inv.orb, "publish", inv.args[1]);
   const long waitSeconds = WaitSeconds(inv);
+  CORBA::Object_var object = ParseReference(inv.orb, "publish", inv.args[1]);
   const long pid = static_cast<long>(getpid());
 
   PublishEvent event;
