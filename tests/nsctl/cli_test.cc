@@ -96,7 +96,8 @@ TEST(NsctlHelp, NamesTheProbeInterval) {
 
 // With --json a usage error is a JSON document on stdout too.
 TEST(NsctlUsage, JsonUsageErrorIsADocument) {
-  const Result r = RunNsctl({"--json", "list", "--depth", "two"}, {{"NSCLIENT_SERVER", "127.0.0.1:1"}});
+  const Result r =
+      RunNsctl({"--json", "list", "--depth", "two"}, {{"NSCLIENT_SERVER", "127.0.0.1:1"}});
   EXPECT_EQ(r.exitCode, 2);
   const Json doc = r.json();
   EXPECT_EQ(doc["error"]["code"], 0);

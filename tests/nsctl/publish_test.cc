@@ -132,10 +132,9 @@ TEST(NsctlPublish, WaitsForTheServerThenPublishes) {
 
 // --wait bounds the wait: the error after it, exit status 1.
 TEST(NsctlPublish, GivesUpAfterTheWait) {
-  const Result r = RunNsctl(
-      {"--server", "127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()), "publish", "A.B",
-       "corbaloc:iiop:1.2@127.0.0.1:1/x", "--wait", "1"},
-      {{"NSCLIENT_CALL_TIMEOUT_MS", "1000"}});
+  const Result r = RunNsctl({"--server", "127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()),
+                             "publish", "A.B", "corbaloc:iiop:1.2@127.0.0.1:1/x", "--wait", "1"},
+                            {{"NSCLIENT_CALL_TIMEOUT_MS", "1000"}});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("waiting for the name server"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("gave up waiting after 1 s"), std::string::npos) << r.err;

@@ -25,8 +25,7 @@ struct Items {
 
 // Why a search may have found nothing, for the "no match" line.
 std::string NoMatchHint(const std::string& pattern, bool fixedPartMissing) {
-  if (pattern.find('%') == std::string::npos &&
-      pattern.find_first_of("*?") != std::string::npos)
+  if (pattern.find('%') == std::string::npos && pattern.find_first_of("*?") != std::string::npos)
     return "; '%' is the wildcard, not '*' or '?'";
   if (fixedPartMissing)
     return "; the names before the first '%' must be bound as written, case included, with "
@@ -91,7 +90,8 @@ int RunFind(Invocation& inv) {
     exact.exactKinds = true;
     contextNames = ResolveTarget(root, exact);
     start = CosNaming::NamingContext::_narrow(contextNames.object);
-    if (CORBA::is_nil(start)) throw Failure(NS_ERR_CANNOT_PROCEED, context.Shown() + ": no context");
+    if (CORBA::is_nil(start))
+      throw Failure(NS_ERR_CANNOT_PROCEED, context.Shown() + ": no context");
   }
   NameFinder finder(start);
   for (uint32_t i = 0; i < found.count; ++i) {
@@ -129,10 +129,8 @@ int RunFind(Invocation& inv) {
     noMatch += NoMatchHint(pattern, fixedPartMissing);
   }
   if (inv.json) {
-    Json document = {{"context", context.Dotted()},
-                     {"pattern", pattern},
-                     {"kind", kind},
-                     {"matches", matches}};
+    Json document = {
+        {"context", context.Dotted()}, {"pattern", pattern}, {"kind", kind}, {"matches", matches}};
     if (!noMatch.empty()) document["noMatch"] = noMatch;
     PrintJson(document);
   } else if (found.count > 0) {

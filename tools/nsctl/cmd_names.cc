@@ -51,8 +51,8 @@ Target LibraryTarget(const Invocation& inv, const std::string& text) {
   if (text.empty()) throw UsageError(name, "the path is empty");
   const Target target = ParseTarget(name, text, inv.Value("kind"), inv.Has("kind"));
   if (!target.FitsDottedPath())
-    throw UsageError(name, target.Shown() +
-                               ": only the last name of a path can carry a kind for " + name);
+    throw UsageError(
+        name, target.Shown() + ": only the last name of a path can carry a kind for " + name);
   return target;
 }
 
@@ -66,8 +66,9 @@ int Bind(Invocation& inv, bool again) {
   const int ok = again ? NS_Reregister(session.handle(), &context, &key, object._retn())
                        : NS_Register(session.handle(), &context, &key, object._retn());
   if (!ok) throw LastErrorOf(session.handle(), std::string(name) + " " + Shown(path, kind));
-  Report(inv, again ? "reregistered" : "registered", path, kind,
-         {{"type", inv.Has("context") ? "context" : "object"}, {"pid", static_cast<long>(getpid())}});
+  Report(
+      inv, again ? "reregistered" : "registered", path, kind,
+      {{"type", inv.Has("context") ? "context" : "object"}, {"pid", static_cast<long>(getpid())}});
   // The entry names this process, which ends now: nothing keeps it alive
   // or removes it.
   if (!inv.Has("context"))

@@ -118,8 +118,8 @@ int RunPublish(Invocation& inv) {
       const Clock::time_point now = Clock::now();
       if (!f.worthWaiting() || (waitSeconds >= 0 && now >= deadline)) {
         if (!announced) throw;
-        throw Failure(f.code(), "gave up waiting after " + std::to_string(waitSeconds) +
-                                    " s: " + f.what());
+        throw Failure(f.code(),
+                      "gave up waiting after " + std::to_string(waitSeconds) + " s: " + f.what());
       }
       if (!announced) {
         event.event = "waiting";
@@ -144,8 +144,8 @@ int RunPublish(Invocation& inv) {
   if (!NS_Register(session->handle(), &context, &key, object._retn()))
     throw LastErrorOf(session->handle(), "publish " + target.Shown());
   char16_t serverName[1024] = {};
-  event.server = NS_GetCMSName(session->handle(), serverName, 1024) ? ToUtf8(serverName, 1024)
-                                                                    : std::string();
+  event.server =
+      NS_GetCMSName(session->handle(), serverName, 1024) ? ToUtf8(serverName, 1024) : std::string();
   event.event = "published";
   ReportEvent(inv.json, event);
 

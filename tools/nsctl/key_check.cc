@@ -57,15 +57,16 @@ bool SplitHostPort(const std::string& text, int defaultPort, std::string& host, 
 
 // One TCP connection to host:port, bounded by `timeoutMs`.
 KeyDiagnosis Probe(const std::string& host, int port, long timeoutMs) {
-  const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                            std::to_string(port);
+  const std::string where =
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
   struct addrinfo hints = {};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   struct addrinfo* found = nullptr;
   const int looked = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (looked != 0) {
-    if (looked == EAI_AGAIN) return {"the host name '" + host + "' could not be looked up now", true};
+    if (looked == EAI_AGAIN)
+      return {"the host name '" + host + "' could not be looked up now", true};
     return {"no such host '" + host + "'", false};
   }
   KeyDiagnosis result{"no answer from " + where + " within " + std::to_string(timeoutMs) + " ms",
@@ -127,10 +128,12 @@ KeyDiagnosis DiagnoseServerKey(const std::string& key, long timeoutMs) {
   const std::string scheme = colon == std::string::npos ? "" : Lower(key.substr(0, colon));
   const std::string tail = colon == std::string::npos ? key : key.substr(colon + 1);
   long schemePort = 0;
-  const bool schemeIsHost = ParseDecimal(tail, schemePort) && schemePort >= 1 && schemePort <= 65534;
+  const bool schemeIsHost =
+      ParseDecimal(tail, schemePort) && schemePort >= 1 && schemePort <= 65534;
   std::string cause, host;
   int port = 0;
-  if (scheme == "ior" && !schemeIsHost) return {"the object reference in the key is not usable", false};
+  if (scheme == "ior" && !schemeIsHost)
+    return {"the object reference in the key is not usable", false};
   if (scheme == "iiop" && !schemeIsHost) {
     // iiop://host:port/objectkey or iiop:host:port[/objectkey]
     std::string address = tail.compare(0, 2, "//") == 0 ? tail.substr(2) : tail;

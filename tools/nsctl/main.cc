@@ -38,8 +38,10 @@ void EnableLibraryTrace(char** argv) {
 bool WantsJson(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") return false;
-    if (args[i].compare(0, 4, "-ORB") == 0) ++i;
-    else if (args[i] == "--json") return true;
+    if (args[i].compare(0, 4, "-ORB") == 0)
+      ++i;
+    else if (args[i] == "--json")
+      return true;
   }
   return false;
 }

@@ -111,7 +111,8 @@ Resolved ResolveTarget(CosNaming::NamingContext_ptr root, const Target& target) 
       const bool last = i + 1 == target.names.size();
       if (CORBA::is_nil(current)) throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");
       const std::vector<Entry> entries = ListContext(current);
-      const Entry* entry = Match(entries, target.names[i], !target.stringified && !target.exactKinds && !last);
+      const Entry* entry =
+          Match(entries, target.names[i], !target.stringified && !target.exactKinds && !last);
       if (entry == nullptr) {
         std::string text = shown + ": not bound";
         const std::string kinds = BoundKinds(entries, result.names, target.names[i].id);
@@ -123,8 +124,9 @@ Resolved ResolveTarget(CosNaming::NamingContext_ptr root, const Target& target) 
       result.names.push_back(TextOf(entry->name));
       result.isContext = entry->isContext;
       result.object = current->resolve(OneName(entry->name));
-      if (!last) current = entry->isContext ? CosNaming::NamingContext::_narrow(result.object)
-                                            : CosNaming::NamingContext::_nil();
+      if (!last)
+        current = entry->isContext ? CosNaming::NamingContext::_narrow(result.object)
+                                   : CosNaming::NamingContext::_nil();
     }
   } catch (const CosNaming::NamingContext::NotFound&) {
     throw Failure(NS_ERR_NOT_FOUND, shown + ": not bound");

@@ -17,9 +17,9 @@ struct PublishEvent {
   std::string path, kind;  // the published path and kind
   std::string fullName;    // the entry's standard name (path / pid / node id)
   long pid = 0;
-  std::string server;  // the server reached, when known
-  std::string detail;  // a cause or a text of the library
-  long count = -1;     // names concerned (-1: not given)
+  std::string server;   // the server reached, when known
+  std::string detail;   // a cause or a text of the library
+  long count = -1;      // names concerned (-1: not given)
   double seconds = -1;  // a duration (-1: not given)
 };
 

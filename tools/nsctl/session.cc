@@ -101,11 +101,10 @@ Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKe
     const Failure library = LastErrorOf(m_handle, "");
     NS_TermNameService(&m_handle);
     if (m_key.key.empty())
-      throw ConnectionFailure(
-          library.code(),
-          "cannot connect through the initial reference NameService: " +
-              std::string(library.what()),
-          true);
+      throw ConnectionFailure(library.code(),
+                              "cannot connect through the initial reference NameService: " +
+                                  std::string(library.what()),
+                              true);
     // The cause in the operator's terms, then the key tried, then the
     // library's own text.
     const KeyDiagnosis why = DiagnoseServerKey(m_key.key, CallTimeoutMs());

@@ -131,6 +131,12 @@ int Serve(const ServerOptions& options) {
     }
 
     adapters.Activate();
+    // The file is there before the ready line, so a reader of either finds it.
+    if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, options.port)) {
+      std::cerr << "nsserver: cannot write " << options.readyFile << "\n";
+      orb->destroy();
+      return 1;
+    }
     if (options.tls) {
       std::printf("nsserver ready on %s:%d (tls%s%s)\n", options.listen.c_str(), options.port,
                   options.requireClientCert ? ", client certificates required" : "",
@@ -141,10 +147,6 @@ int Serve(const ServerOptions& options) {
       std::printf("nsserver ready on %s:%d\n", options.listen.c_str(), options.port);
     }
     std::fflush(stdout);
-    if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, options.port)) {
-      std::cerr << "nsserver: cannot write " << options.readyFile << "\n";
-      shutdown_request::Request(1);
-    }
 
     exitCode = shutdown_request::Wait();
     orb->shutdown(true);

@@ -114,8 +114,8 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       }
       (arg == "--port" ? options.port : options.plainPort) = static_cast<int>(number);
     } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file" ||
-               arg == "--ready-file" || arg == "--stats-file" || arg == "--tls-ca" || arg == "--tls-cert" ||
-               arg == "--tls-key" || arg == "--policy") {
+               arg == "--ready-file" || arg == "--stats-file" || arg == "--tls-ca" ||
+               arg == "--tls-cert" || arg == "--tls-key" || arg == "--policy") {
       if (!takeValue()) return false;
       if (value.empty()) {
         error = "option " + arg + " needs a non-empty value";
