@@ -68,6 +68,28 @@ TEST(NsctlNothingFound, OneFaceAndAContextThatIsNotThereIsAnError) {
   EXPECT_NE(doc["error"]["text"].get<std::string>().find("context Nope"), std::string::npos);
 }
 
+// A name with an escaped dot, registered by nsctl, is resolved and listed
+// by the same dotted path.
+TEST(NsctlEscapedDot, RegisteredNameIsResolvedAndListed) {
+  nstest::NsServer server;
+  const std::string path = UniqueName("Ops") + ".v1\\.2";
+  CORBA::Object_var object = LiveObject();
+  Result r = RunNsctl({"--server", Key(server), "register", path, "--kind", "svc", Ior(object)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunNsctl({"--server", Key(server), "resolve", path, "--kind", "svc"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CORBA::Object_var resolved =
+      nstest::TestOrb()->string_to_object(r.out.substr(0, r.out.find('\n')).c_str());
+  EXPECT_TRUE(resolved->_is_equivalent(object));
+  r = RunNsctl({"--server", Key(server), "--json", "list", path, "--kind", "svc"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.json()["children"].size(), 1u) << r.out;
+  // Without the kind: not bound, and the message names the kind that is.
+  r = RunNsctl({"--server", Key(server), "resolve", path});
+  EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;
+  EXPECT_NE(r.err.find("v1\\.2.svc (give the kind with --kind"), std::string::npos) << r.err;
+}
+
 TEST(NsctlConnectionErrors, NameTheCauseAndTheKey) {
   const std::string closed = std::to_string(nstest::FreeLoopbackPort());
   struct Case {
@@ -80,6 +102,7 @@ TEST(NsctlConnectionErrors, NameTheCauseAndTheKey) {
       {"127.0.0.1:70000", "invalid port '70000'"},
       {"127.0.0.1:" + closed + "/NameService", "the key form is not recognised (accepted: "},
       {"@nosuch", "is not in the cluster cache " + ClusterCachePath()},
+      {"IOR:0123", "the object reference in the key does not parse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

@@ -27,6 +27,8 @@ struct Items {
 std::string NoMatchHint(const std::string& pattern, bool fixedPartMissing) {
   if (pattern.find('%') == std::string::npos && pattern.find_first_of("*?") != std::string::npos)
     return "; '%' is the wildcard, not '*' or '?'";
+  if (fixedPartMissing && pattern.find('%') == std::string::npos)
+    return "; nothing is bound at that path with that kind (names on the way with empty kinds)";
   if (fixedPartMissing)
     return "; the names before the first '%' must be bound as written, case included, with "
            "empty kinds (for the instances of a service of a kind, write 'Path.Service%')";

@@ -109,7 +109,7 @@ const char* AcceptedKeyForms() {
          "iiop:host:port[/objectkey] (a root context), IOR:..., @cluster";
 }
 
-KeyDiagnosis DiagnoseServerKey(const std::string& key, long timeoutMs) {
+KeyDiagnosis DiagnoseServerKey(CORBA::ORB_ptr orb, const std::string& key, long timeoutMs) {
   if (key.find('|') != std::string::npos)
     return {"a proxy part ('proxy|') cannot be used: omniORB has no SOCKS support", false};
   if (key[0] == '@') {
@@ -128,12 +128,21 @@ KeyDiagnosis DiagnoseServerKey(const std::string& key, long timeoutMs) {
   const std::string scheme = colon == std::string::npos ? "" : Lower(key.substr(0, colon));
   const std::string tail = colon == std::string::npos ? key : key.substr(colon + 1);
   long schemePort = 0;
-  const bool schemeIsHost =
-      ParseDecimal(tail, schemePort) && schemePort >= 1 && schemePort <= 65534;
+  // "scheme:port" with a plain port (no leading zero) is a host and port,
+  // as the library reads it: "iiop:2809" is host "iiop", "ior:0080" a reference.
+  const bool schemeIsHost = ParseDecimal(tail, schemePort) && schemePort >= 1 &&
+                            schemePort <= 65534 && std::to_string(schemePort) == tail;
   std::string cause, host;
   int port = 0;
-  if (scheme == "ior" && !schemeIsHost)
-    return {"the object reference in the key is not usable", false};
+  if (scheme == "ior" && !schemeIsHost) {
+    try {
+      CORBA::Object_var object = orb->string_to_object(key.c_str());
+      if (CORBA::is_nil(object)) return {"the object reference in the key is nil", false};
+    } catch (const CORBA::Exception&) {
+      return {"the object reference in the key does not parse", false};
+    }
+    return {"the object reference in the key did not lead to a naming context", true};
+  }
   if (scheme == "iiop" && !schemeIsHost) {
     // iiop://host:port/objectkey or iiop:host:port[/objectkey]
     std::string address = tail.compare(0, 2, "//") == 0 ? tail.substr(2) : tail;
@@ -144,8 +153,12 @@ KeyDiagnosis DiagnoseServerKey(const std::string& key, long timeoutMs) {
   // A server by name: "zez:host[:port]" or "host[:port]".
   const std::string server = scheme == "zez" ? tail : key;
   if (server.find('/') != std::string::npos || server.find('#') != std::string::npos) {
-    return {"the key form is not recognised (accepted: " + std::string(AcceptedKeyForms()) + ")",
-            false};
+    std::string hint;
+    if (server.find('/') != std::string::npos && server.find('#') == std::string::npos)
+      hint = "; for a root context by address: iiop://" + server;
+    return {
+        "the key form is not recognised (accepted: " + std::string(AcceptedKeyForms()) + ")" + hint,
+        false};
   }
   if (!SplitHostPort(server, CSISocket::getportbyname("zez-factory", 6400), host, port, cause))
     return {cause, false};

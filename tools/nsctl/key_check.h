@@ -5,6 +5,8 @@
 #ifndef NSCTL_KEY_CHECK_H
 #define NSCTL_KEY_CHECK_H
 
+#include <omniORB4/CORBA.h>
+
 #include <string>
 
 namespace nsctl {
@@ -16,7 +18,8 @@ struct KeyDiagnosis {
 
 // Looks at `key` (non-empty) the way the library reads it and, for a key
 // with a host and port, tries one TCP connection bounded by `timeoutMs`.
-KeyDiagnosis DiagnoseServerKey(const std::string& key, long timeoutMs);
+// An IOR key is parsed with `orb` (nothing is contacted).
+KeyDiagnosis DiagnoseServerKey(CORBA::ORB_ptr orb, const std::string& key, long timeoutMs);
 
 // The key forms the library accepts, for messages.
 const char* AcceptedKeyForms();

@@ -107,7 +107,7 @@ Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKe
                               true);
     // The cause in the operator's terms, then the key tried, then the
     // library's own text.
-    const KeyDiagnosis why = DiagnoseServerKey(m_key.key, CallTimeoutMs());
+    const KeyDiagnosis why = DiagnoseServerKey(inv.orb, m_key.key, CallTimeoutMs());
     std::string text = "cannot connect: ";
     if (!why.cause.empty()) text += why.cause + "; ";
     text += "server key '" + m_key.key + "' (" + m_key.source + "): " + library.what();
