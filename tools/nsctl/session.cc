@@ -101,17 +101,25 @@ Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKe
     const Failure library = LastErrorOf(m_handle, "");
     NS_TermNameService(&m_handle);
     if (m_key.key.empty())
-      throw ConnectionFailure(library.code(),
-                              "cannot connect through the initial reference NameService: " +
-                                  std::string(library.what()),
-                              true);
+      throw ConnectionFailure(
+          library.code(),
+          "cannot connect through the initial reference NameService: " +
+              std::string(library.what()),
+          library.code() != NS_ERR_SYSTEM_EXCEPTION ||
+              std::string(library.what()).find("TRANSIENT") != std::string::npos);
     // The cause in the operator's terms, then the key tried, then the
     // library's own text.
     const KeyDiagnosis why = DiagnoseServerKey(inv.orb, m_key.key, CallTimeoutMs());
     std::string text = "cannot connect: ";
     if (!why.cause.empty()) text += why.cause + "; ";
     text += "server key '" + m_key.key + "' (" + m_key.source + "): " + library.what();
-    throw ConnectionFailure(library.code(), text, why.worthWaiting);
+    // Worth waiting for only when the library saw no server (a refusal of
+    // this client, NO_PERMISSION, stays a refusal).
+    const uint32_t code = library.code();
+    const bool noServer =
+        code == NS_ERR_COMM_FAILURE || code == NS_ERR_NO_FACTORY || code == NS_ERR_NOT_CONNECTED ||
+        (code == NS_ERR_SYSTEM_EXCEPTION && text.find("TRANSIENT") != std::string::npos);
+    throw ConnectionFailure(code, text, why.worthWaiting && noServer);
   }
 }
 
