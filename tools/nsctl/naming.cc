@@ -143,6 +143,17 @@ const std::vector<Entry>& NameFinder::Listing(CosNaming::NamingContext_ptr conte
   return it->second;
 }
 
+CosNaming::NamingContext_ptr NameFinder::SubContext(CosNaming::NamingContext_ptr context,
+                                                    const CosNaming::NameComponent& name,
+                                                    const std::string& key) {
+  auto it = m_contexts.find(key);
+  if (it == m_contexts.end()) {
+    CORBA::Object_var object = context->resolve(OneName(name));
+    it = m_contexts.emplace(key, CosNaming::NamingContext::_narrow(object)).first;
+  }
+  return CosNaming::NamingContext::_duplicate(it->second.in());
+}
+
 void NameFinder::Walk(CosNaming::NamingContext_ptr context, const std::vector<std::string>& ids,
                       size_t i, const std::string& kind, bool isContext,
                       std::vector<NameText>& names,
@@ -154,17 +165,17 @@ void NameFinder::Walk(CosNaming::NamingContext_ptr context, const std::vector<st
     if (last && (text.kind != kind || e.isContext != isContext)) continue;
     if (!last && !e.isContext) continue;
     try {
-      CORBA::Object_var object = context->resolve(OneName(e.name));
       names.push_back(text);
       if (last) {
-        found.emplace_back(names, object._retn());
+        found.emplace_back(names, context->resolve(OneName(e.name)));
       } else {
-        CosNaming::NamingContext_var sub = CosNaming::NamingContext::_narrow(object);
+        CosNaming::NamingContext_var sub = SubContext(context, e.name, StandardName(names));
         if (!CORBA::is_nil(sub)) Walk(sub, ids, i + 1, kind, isContext, names, found);
       }
       names.pop_back();
     } catch (const CORBA::Exception&) {
       // Gone since it was listed, or elsewhere and not reachable: not this one.
+      names.pop_back();
     }
   }
 }

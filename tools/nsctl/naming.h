@@ -53,12 +53,18 @@ class NameFinder {
 
  private:
   const std::vector<Entry>& Listing(CosNaming::NamingContext_ptr context, const std::string& key);
+  // The context bound as `name` in `context`, kept under its full name
+  // `key` (nil when it is no context). CORBA exceptions pass through.
+  CosNaming::NamingContext_ptr SubContext(CosNaming::NamingContext_ptr context,
+                                          const CosNaming::NameComponent& name,
+                                          const std::string& key);
   void Walk(CosNaming::NamingContext_ptr context, const std::vector<std::string>& ids, size_t i,
             const std::string& kind, bool isContext, std::vector<NameText>& names,
             std::vector<std::pair<std::vector<NameText>, CORBA::Object_var>>& found);
 
   CosNaming::NamingContext_ptr m_start;  // not owned
   std::map<std::string, std::vector<Entry>> m_listings;
+  std::map<std::string, CosNaming::NamingContext_var> m_contexts;
 };
 
 // The objects the library registered at a context: it binds each object
