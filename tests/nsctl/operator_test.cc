@@ -84,6 +84,11 @@ TEST(NsctlEscapedDot, RegisteredNameIsResolvedAndListed) {
   r = RunNsctl({"--server", Key(server), "--json", "list", path, "--kind", "svc"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.json()["children"].size(), 1u) << r.out;
+  // find's table: the full name first; no KIND column when no match has a kind.
+  r = RunNsctl({"--server", Key(server), "find", path + "%", "--check"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')).substr(0, 6), "NAME  ") << r.out;
+  EXPECT_EQ(r.out.find("KIND"), std::string::npos) << r.out;
   // Without the kind: not bound, and the message names the kind that is.
   r = RunNsctl({"--server", Key(server), "resolve", path});
   EXPECT_TRUE(HasErrorLine(r.err, NS_ERR_NOT_FOUND)) << r.err;

@@ -130,6 +130,18 @@ TEST(NsctlPublish, WaitsForTheServerThenPublishes) {
   EXPECT_EQ(publish.Wait(seconds(30)), 0) << publish.err();
 }
 
+// SIGTERM while waiting ends publish with status 0 and a line that says
+// nothing was published.
+TEST(NsctlPublish, SigtermWhileWaitingEndsIt) {
+  Nsctl publish({"--server", "127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()), "publish",
+                 "A.B", "corbaloc:iiop:1.2@127.0.0.1:1/x"},
+                {{"NSCLIENT_CALL_TIMEOUT_MS", "1000"}});
+  ASSERT_TRUE(publish.WaitForStdout("waiting for the name server", seconds(30))) << publish.err();
+  publish.Signal(SIGTERM);
+  EXPECT_EQ(publish.Wait(seconds(30)), 0) << publish.err();
+  EXPECT_NE(publish.out().find("nothing was published"), std::string::npos) << publish.out();
+}
+
 // --wait bounds the wait: the error after it, exit status 1.
 TEST(NsctlPublish, GivesUpAfterTheWait) {
   const Result r = RunNsctl({"--server", "127.0.0.1:" + std::to_string(nstest::FreeLoopbackPort()),
