@@ -167,9 +167,10 @@ TEST(NsctlPrune, RegisterWarnsAndPruneRemovesOnlyWhatNothingStandsBehind) {
   EXPECT_TRUE(IsBound(root, top + "/Mine.svc/" + ownPid + "/emptynodeid"));
   r = RunNsctl({"--server", Key(server), "--json", "prune", top, "--yes"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(r.json()["removed"].empty());
-  ASSERT_EQ(r.json()["kept"].size(), 2u) << r.out;
-  for (const Json& kept : r.json()["kept"]) EXPECT_TRUE(kept["pid"].is_number_integer());
+  const Json after = r.json();  // outlives the loop over its entries
+  EXPECT_TRUE(after["removed"].empty());
+  ASSERT_EQ(after["kept"].size(), 2u) << r.out;
+  for (const Json& kept : after["kept"]) EXPECT_TRUE(kept["pid"].is_number_integer());
 }
 
 // The mark column starts at one display column on every line, whatever
