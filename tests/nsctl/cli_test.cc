@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<std::string> kCommands = {"find",       "list",   "register", "reregister",
                                             "unregister", "rename", "publish",  "resolve",
-                                            "status",     "help"};
+                                            "status",     "prune",  "help"};
 
 TEST(NsctlHelp, ToolAndEveryCommandHaveHelp) {
   for (const std::vector<std::string>& args :
@@ -74,7 +74,36 @@ const std::vector<UsageCase> kUsageCases = {
     {"kind too long", {"resolve", "A", "--kind", kLongKind}, "kind too long: 300", "resolve"},
     {"new name too long", {"rename", "A.B", kLongPath}, "path too long", "rename PATH"},
     {"empty path", {"unregister", ""}, "the path is empty", "unregister PATH"},
+    {"stringified name with --kind", {"resolve", "A/B.k", "--kind", "k"}, "drop --kind", "resolve"},
+    {"bad stringified name", {"resolve", "A/B.k.j"}, "is no stringified name", "resolve PATH"},
+    {"kinds on the way for the library",
+     {"register", "A.k/B", "--context"},
+     "only the last name of a path can carry a kind",
+     "register PATH"},
+    {"bad wait", {"publish", "A", "IOR:00", "--wait", "soon"}, "--wait needs a number", "publish"},
 };
+
+// The texts an operator reads about publish's probe and its waiting.
+TEST(NsctlHelp, NamesTheProbeInterval) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"publish", "--help"}}) {
+    const Result r = RunNsctl(args);
+    EXPECT_NE(r.out.find("NSCLIENT_PROBE_INTERVAL_MS"), std::string::npos) << r.out;
+  }
+  const Result r = RunNsctl({"publish", "--help"});
+  EXPECT_NE(r.out.find("--wait SECONDS"), std::string::npos) << r.out;
+}
+
+// With --json a usage error is a JSON document on stdout too.
+TEST(NsctlUsage, JsonUsageErrorIsADocument) {
+  const Result r =
+      RunNsctl({"--json", "list", "--depth", "two"}, {{"NSCLIENT_SERVER", "127.0.0.1:1"}});
+  EXPECT_EQ(r.exitCode, 2);
+  const Json doc = r.json();
+  EXPECT_EQ(doc["error"]["code"], 0);
+  EXPECT_EQ(doc["error"]["usage"], true);
+  EXPECT_NE(doc["error"]["text"].get<std::string>().find("--depth"), std::string::npos);
+}
 
 TEST(NsctlUsage, BadCommandLinesExitWithTwoAndShortUsage) {
   for (const UsageCase& c : kUsageCases) {

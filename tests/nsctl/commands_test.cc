@@ -150,7 +150,7 @@ TEST_P(OnBothServers, FindListAndResolveShowTheSeededTree) {
   EXPECT_TRUE(resolved->_is_equivalent(live));
   r = Nsctl({"--json", "resolve", top + ".Services.Scanner", "--kind", "svc"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.json()["registrations"][0]["pid"], "4243");
+  EXPECT_EQ(r.json()["registrations"][0]["pid"], 4243);
   EXPECT_EQ(r.json()["registrations"][0]["node"], "node7");
 
   for (const std::vector<std::string>& missing : std::vector<std::vector<std::string>>{

@@ -64,17 +64,20 @@ class ServedObject : public PortableServer::DynamicImplementation {
 
 std::string ClusterCachePath() { return CacheDirectory::Path() + "/clusters"; }
 
-Nsctl::Nsctl(const std::vector<std::string>& args, const Env& env) {
-  int out[2], err[2];
+Nsctl::Nsctl(const std::vector<std::string>& args, const Env& env, const std::string& input,
+             const std::string& program) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv = {std::string(NSCLIENT_BIN_DIR) + "/nsctl"};
+  std::vector<std::string> argv = {std::string(NSCLIENT_BIN_DIR) + "/" + program};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string cache = ClusterCachePath();
   m_pid = fork();
   if (m_pid < 0) throw std::runtime_error("fork");
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     unsetenv("NSCLIENT_SERVER");
@@ -88,6 +91,13 @@ Nsctl::Nsctl(const std::vector<std::string>& args, const Env& env) {
     execv(raw[0], raw.data());
     _exit(127);
   }
+  // The input fits the pipe's buffer: written at once, then its end.
+  close(in[0]);
+  if (!input.empty()) signal(SIGPIPE, SIG_IGN);  // an early end is an EPIPE, not the test's end
+  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+    // The process ended already; its output tells.
+  }
+  close(in[1]);
   close(out[1]);
   close(err[1]);
   m_outFd = out[0];
@@ -185,8 +195,9 @@ Json Result::json() const {
 }
 
 Result RunNsctl(const std::vector<std::string>& args, const Env& env,
-                std::chrono::milliseconds timeout) {
-  Nsctl process(args, env);
+                std::chrono::milliseconds timeout, const std::string& input,
+                const std::string& program) {
+  Nsctl process(args, env, input, program);
   Result result;
   result.exitCode = process.Wait(timeout);
   result.out = process.out();

@@ -23,9 +23,12 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // Every nsctl started here gets NSCLIENT_CLUSTER_CACHE in a directory of
 // the test process and no NSCLIENT_SERVER or NSCLIENT_TRACE of the caller's
 // (unless `env` sets them).
+// `input` is what the process reads on stdin (then end of file);
+// `program` another program of the build's bin directory (nsserver).
 class Nsctl {
  public:
-  Nsctl(const std::vector<std::string>& args, const Env& env = {});
+  Nsctl(const std::vector<std::string>& args, const Env& env = {}, const std::string& input = "",
+        const std::string& program = "nsctl");
   ~Nsctl();
   Nsctl(const Nsctl&) = delete;
   Nsctl& operator=(const Nsctl&) = delete;
@@ -65,7 +68,8 @@ struct Result {
 // Runs nsctl to its end (killed after `timeout`, which no test reaches
 // unless nsctl hangs).
 Result RunNsctl(const std::vector<std::string>& args, const Env& env = {},
-                std::chrono::milliseconds timeout = std::chrono::seconds(90));
+                std::chrono::milliseconds timeout = std::chrono::seconds(90),
+                const std::string& input = "", const std::string& program = "nsctl");
 
 // Path of the cluster cache file the nsctl processes share.
 std::string ClusterCachePath();

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
     ::testing::Values(CommandLineCase{"help", {"--help"}, 0, "--member HOST:PORT"},
                       CommandLineCase{"bad_port", {"--port", "http"}, 2, ""},
-                      CommandLineCase{"port_zero", {"--port", "0"}, 2, ""},
+                      CommandLineCase{"port_too_big", {"--port", "65536"}, 2, ""},
                       CommandLineCase{"member_without_port", {"--member", "hostonly"}, 2, ""},
                       CommandLineCase{"missing_value", {"--cluster"}, 2, ""},
                       CommandLineCase{"unknown", {"--frobnicate"}, 2, ""},

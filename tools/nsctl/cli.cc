@@ -178,19 +178,24 @@ void PrintHelp(FILE* out, const CommandSpec* command) {
                "usage: nsctl [global options] COMMAND [ARGS]\n\n"
                "Looks at and changes a CORBA naming service through the nsclient library.\n"
                "Paths are dotted (A.B.C; a backslash escapes '.' or '\\' in a name), the\n"
-               "kind applies to the last name.\n\ncommands:\n");
+               "kind applies to the last name. A path with a '/' is a standard stringified\n"
+               "name that carries every name's kind (A/B.kind/C; '\\' escapes '/', '.' or\n"
+               "'\\'), as find and list show it.\n\ncommands:\n");
   for (const CommandSpec& c : Commands()) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
   std::fprintf(out, "\nglobal options:\n");
   PrintOptions(out, GlobalOptions());
   std::fprintf(out, "  %-18s %s\n", "-ORBoption value", "passed to omniORB");
-  std::fprintf(out,
-               "\nexit status: 0 success, 1 failure (\"nsctl: error N: text\" on stderr, N the\n"
-               "library's error code), 2 usage error.\n"
-               "environment: NSCLIENT_SERVER (server key), NSCLIENT_CALL_TIMEOUT_MS (bound of\n"
-               "every remote call, default 10000), NSCLIENT_CHECK_INTERVAL_MS (publish's check\n"
-               "interval), NSCLIENT_CLUSTER_CACHE, NSCLIENT_TRACE, NSCLIENT_TLS (1: TLS),\n"
-               "NSCLIENT_TLS_CA, NSCLIENT_TLS_CERT, NSCLIENT_TLS_KEY, NSCLIENT_TLS_KEY_PASSWORD.\n"
-               "Run 'nsctl COMMAND --help' for a command's options.\n");
+  std::fprintf(
+      out,
+      "\nexit status: 0 success, 1 failure (\"nsctl: error N: text\" on stderr, N the\n"
+      "library's error code; with --json {\"error\": {\"code\": N, \"text\": ...}} on\n"
+      "stdout), 2 usage error.\n"
+      "environment: NSCLIENT_SERVER (server key), NSCLIENT_CALL_TIMEOUT_MS (bound of\n"
+      "every remote call, default 10000), NSCLIENT_PROBE_INTERVAL_MS (publish's probe\n"
+      "of its registration, default 1000), NSCLIENT_CHECK_INTERVAL_MS (publish's full\n"
+      "check, default 60000), NSCLIENT_CLUSTER_CACHE, NSCLIENT_TRACE, NSCLIENT_TLS (1: TLS),\n"
+      "NSCLIENT_TLS_CA, NSCLIENT_TLS_CERT, NSCLIENT_TLS_KEY, NSCLIENT_TLS_KEY_PASSWORD.\n"
+      "Run 'nsctl COMMAND --help' for a command's options.\n");
 }
 
 }  // namespace nsctl

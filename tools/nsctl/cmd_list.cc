@@ -10,6 +10,7 @@
 #include "output.h"
 #include "paths.h"
 #include "session.h"
+#include "target.h"
 #include "text.h"
 
 namespace nsctl {
@@ -24,7 +25,8 @@ struct Walker {
 
   // Fills node["children"] with the bindings of `context`; `depth` is the
   // level of those bindings below the listed path.
-  void Walk(CosNaming::NamingContext_ptr context, Json& node, long depth) {
+  void Walk(CosNaming::NamingContext_ptr context, Json& node, long depth,
+            std::vector<NameText>& names) {
     for (CosNaming::NamingContext_ptr ancestor : descent) {
       if (context->_is_equivalent(ancestor)) {
         node["cycle"] = true;
@@ -35,7 +37,9 @@ struct Walker {
     descent.push_back(context);
     Json children = Json::array();
     for (const Entry& e : ListContext(context)) {
+      names.push_back(TextOf(e.name));
       Json child = {{"name", ComponentText(e.name)},
+                    {"fullName", StandardName(names)},
                     {"id", WireText(e.name.id)},
                     {"kind", WireText(e.name.kind)},
                     {"type", e.isContext ? "context" : "object"}};
@@ -46,13 +50,14 @@ struct Walker {
           name[0] = e.name;
           CORBA::Object_var object = context->resolve(name);
           CosNaming::NamingContext_var sub = CosNaming::NamingContext::_narrow(object);
-          if (!CORBA::is_nil(sub)) Walk(sub, child, depth + 1);
+          if (!CORBA::is_nil(sub)) Walk(sub, child, depth + 1, names);
         } catch (const CORBA::Exception& ex) {
           // A context elsewhere that cannot be reached: shown, not walked.
           child["error"] = ex._name();
         }
       }
       children.push_back(child);
+      names.pop_back();
     }
     node["children"] = children;
     descent.pop_back();
@@ -72,7 +77,7 @@ void Draw(const Json& node, const std::string& prefix, Table& table) {
       mark += " (not reachable: " + child["error"].get<std::string>() + ")";
     table.Add({prefix + (last ? "`-- " : "|-- ") + child["name"].get<std::string>() +
                    (isContext ? "/" : ""),
-               mark});
+               mark, child["fullName"].get<std::string>()});
     Draw(child, prefix + (last ? "    " : "|   "), table);
   }
 }
@@ -89,24 +94,29 @@ long ParseDepth(const Invocation& inv) {
 }  // namespace
 
 int RunList(Invocation& inv) {
-  const std::string path = inv.args.empty() ? "" : inv.args[0];
-  const std::string kind = inv.Value("kind");
+  const Target target =
+      ParseTarget("list", inv.args.empty() ? "" : inv.args[0], inv.Value("kind"), inv.Has("kind"));
+  const std::string path = target.Dotted(), kind = target.Kind();
   const long depth = ParseDepth(inv);
   MakeKey("list", path, kind);  // the same limits as the library's records
   Session session(inv, false);
   CosNaming::NamingContext_var root = session.Root();
-  Resolved resolved = ResolvePath(root, path, kind);
+  Resolved resolved = ResolveTarget(root, target);
 
-  Json tree = {{"path", path}, {"kind", kind}, {"type", resolved.isContext ? "context" : "object"}};
+  Json tree = {{"path", path},
+               {"kind", kind},
+               {"fullName", resolved.Standard()},
+               {"type", resolved.isContext ? "context" : "object"}};
   if (resolved.isContext) {
     try {
       CosNaming::NamingContext_var context = CosNaming::NamingContext::_narrow(resolved.object);
       if (CORBA::is_nil(context))
         throw Failure(NS_ERR_CANNOT_PROCEED, path + ": no naming context");
       Walker walker{depth, {}};
-      walker.Walk(context, tree, 1);
+      std::vector<NameText> names = resolved.names;
+      walker.Walk(context, tree, 1, names);
     } catch (const CORBA::Exception& e) {
-      throw FromCorba(e, "list " + (path.empty() ? std::string("(root)") : path));
+      throw FromCorba(e, "list " + (path.empty() ? std::string("(root)") : target.Shown()));
     }
   }
   if (inv.json) {
@@ -114,9 +124,8 @@ int RunList(Invocation& inv) {
     return 0;
   }
   Table table;
-  std::string title = path.empty() ? "(root)" : path;
-  if (!kind.empty()) title += "." + kind;
-  table.Add({title + (resolved.isContext ? "/" : ""), tree["type"]});
+  const std::string title = path.empty() ? "(root)" : resolved.Standard();
+  table.Add({title + (resolved.isContext ? "/" : ""), tree["type"], resolved.Standard()});
   Draw(tree, "", table);
   table.Print();
   return 0;

@@ -7,16 +7,16 @@
 #include "output.h"
 #include "paths.h"
 #include "session.h"
+#include "target.h"
 
 namespace nsctl {
 
 int RunResolve(Invocation& inv) {
-  const std::string path = inv.args[0];
-  const std::string kind = inv.Value("kind");
-  MakeKey("resolve", path, kind);  // the same limits as the library's records
+  const Target target = ParseTarget("resolve", inv.args[0], inv.Value("kind"), inv.Has("kind"));
+  MakeKey("resolve", target.Dotted(), target.Kind());  // the same limits as the library's records
   Session session(inv, false);
   CosNaming::NamingContext_var root = session.Root();
-  Resolved resolved = ResolvePath(root, path, kind);
+  Resolved resolved = ResolveTarget(root, target);
 
   Json iors = Json::array();
   Json registrations = Json::array();
@@ -26,12 +26,18 @@ int RunResolve(Invocation& inv) {
       if (!CORBA::is_nil(context)) {
         for (const Registration& r : RegisteredObjects(context)) {
           CORBA::String_var ior = inv.orb->object_to_string(r.object);
+          std::vector<NameText> names = resolved.names;
+          names.push_back(r.pidName);
+          names.push_back(r.node);
           iors.push_back(ior.in());
-          registrations.push_back({{"pid", r.pid}, {"node", r.node}, {"ior", ior.in()}});
+          registrations.push_back({{"pid", r.pid},
+                                   {"node", r.node.id},
+                                   {"fullName", StandardName(names)},
+                                   {"ior", ior.in()}});
         }
       }
     } catch (const CORBA::Exception& e) {
-      throw FromCorba(e, "resolve " + path);
+      throw FromCorba(e, "resolve " + target.Shown());
     }
   }
   if (iors.empty()) {
@@ -39,8 +45,9 @@ int RunResolve(Invocation& inv) {
     iors.push_back(ior.in());
   }
   if (inv.json) {
-    PrintJson({{"path", path},
-               {"kind", kind},
+    PrintJson({{"path", target.Dotted()},
+               {"kind", target.Kind()},
+               {"fullName", resolved.Standard()},
                {"type", resolved.isContext ? "context" : "object"},
                {"iors", iors},
                {"registrations", registrations}});

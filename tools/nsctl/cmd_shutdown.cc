@@ -3,6 +3,7 @@
 // back as NO_PERMISSION, which main reports as error 31.
 #include "commands.h"
 #include "errors.h"
+#include "output.h"
 #include "seen_by.h"
 #include "session.h"
 #include "text.h"
@@ -18,7 +19,11 @@ int RunShutdown(Invocation& inv) {
   if (CORBA::is_nil(factory.in()))
     throw Failure(NS_ERR_NO_FACTORY, "shutdown: no server factory known for \"" + server + "\"");
   factory->killServer(0);
-  std::printf("asked %s to stop\n", server.c_str());
+  if (inv.json) {
+    PrintJson({{"command", "shutdown"}, {"server", server}});
+  } else {
+    PrintLine("asked " + server + " to stop");
+  }
   return 0;
 }
 

@@ -18,6 +18,7 @@ int RunPublish(Invocation& inv);
 int RunResolve(Invocation& inv);
 int RunStatus(Invocation& inv);
 int RunShutdown(Invocation& inv);
+int RunPrune(Invocation& inv);
 
 // publish waits for SIGINT and SIGTERM with sigwait: they are blocked in
 // every thread, so this runs before the ORB and the library start theirs.

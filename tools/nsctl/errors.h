@@ -39,11 +39,29 @@ class Failure : public std::runtime_error {
   uint32_t m_code;
 };
 
+// A connection that could not be made; `worthWaiting` when the server
+// may yet come (refused, unanswered), not for a key that cannot work.
+class ConnectionFailure : public Failure {
+ public:
+  ConnectionFailure(uint32_t code, const std::string& message, bool worthWaiting)
+      : Failure(code, message), m_worthWaiting(worthWaiting) {}
+  bool worthWaiting() const { return m_worthWaiting; }
+
+ private:
+  bool m_worthWaiting;
+};
+
 // An end with exit status 1 where nothing failed: the search matched
 // nothing, or no name server was named. No error code goes with it.
+// `reported`: the command already wrote its JSON document.
 class Unsuccessful : public std::runtime_error {
  public:
-  explicit Unsuccessful(const std::string& message) : std::runtime_error(message) {}
+  explicit Unsuccessful(const std::string& message, bool reported = false)
+      : std::runtime_error(message), m_reported(reported) {}
+  bool reported() const { return m_reported; }
+
+ private:
+  bool m_reported;
 };
 
 // The handle's last error as a Failure; `what` prefixes the library's text.

@@ -3,7 +3,8 @@
 // starts the ORB with the "-ORB..." options, runs the command and maps its
 // outcome to the exit status: 0 success, 1 failure ("nsctl: error N:
 // text" on stderr) or nothing found ("nsctl: text"), 2 usage error (short
-// usage on stderr).
+// usage on stderr). With --json every outcome is one JSON document on
+// stdout, errors included.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "errors.h"
+#include "output.h"
 #include "session.h"
 #include "tls.h"
 
@@ -31,21 +33,42 @@ void EnableLibraryTrace(char** argv) {
   std::fprintf(stderr, "nsctl: cannot restart with library tracing; going on without it\n");
 }
 
-int UsageFailure(const nsctl::UsageError& e) {
+// --json before the end of the options, read before the command line is
+// parsed so that a usage error is a JSON document too.
+bool WantsJson(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") return false;
+    if (args[i].compare(0, 4, "-ORB") == 0)
+      ++i;
+    else if (args[i] == "--json")
+      return true;
+  }
+  return false;
+}
+
+int UsageFailure(const nsctl::UsageError& e, bool json) {
   std::fprintf(stderr, "nsctl: %s\n", e.what());
   nsctl::PrintUsage(stderr, nsctl::FindCommand(e.command()));
+  if (json) nsctl::PrintErrorDocument(0, e.what(), true);
   return 2;
+}
+
+int Failed(const nsctl::Failure& f, bool json) {
+  std::fprintf(stderr, "nsctl: error %u: %s\n", f.code(), f.what());
+  if (json) nsctl::PrintErrorDocument(f.code(), f.what());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bool json = WantsJson(args);
   nsctl::Invocation inv;
   try {
     inv = nsctl::ParseCommandLine(args);
   } catch (const nsctl::UsageError& e) {
-    return UsageFailure(e);
+    return UsageFailure(e, json);
   }
   if (inv.help || (inv.command && std::string(inv.command->name) == "help")) {
     const nsctl::CommandSpec* about = inv.command;
@@ -61,25 +84,22 @@ int main(int argc, char** argv) {
     nsctl::SetUpTls(inv);
     inv.orb = nsctl::InitOrb(inv.orbArgs);
   } catch (const nsctl::UsageError& e) {
-    return UsageFailure(e);
+    return UsageFailure(e, json);
   }
   try {
     status = inv.command->run(inv);
   } catch (const nsctl::UsageError& e) {
-    status = UsageFailure(e);
+    status = UsageFailure(e, json);
   } catch (const nsctl::Unsuccessful& e) {
     std::fprintf(stderr, "nsctl: %s\n", e.what());
+    if (json && !e.reported()) nsctl::PrintErrorDocument(0, e.what());
     status = 1;
   } catch (const nsctl::Failure& e) {
-    std::fprintf(stderr, "nsctl: error %u: %s\n", e.code(), e.what());
-    status = 1;
+    status = Failed(e, json);
   } catch (const CORBA::Exception& e) {
-    const nsctl::Failure f = nsctl::FromCorba(e, inv.command->name);
-    std::fprintf(stderr, "nsctl: error %u: %s\n", f.code(), f.what());
-    status = 1;
+    status = Failed(nsctl::FromCorba(e, inv.command->name), json);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "nsctl: error %u: %s\n", NS_ERR_EXCEPTION, e.what());
-    status = 1;
+    status = Failed(nsctl::Failure(NS_ERR_EXCEPTION, e.what()), json);
   }
   try {
     inv.orb->destroy();

@@ -26,10 +26,17 @@ class Table {
 // Writes a JSON document and a newline; invalid UTF-8 in names becomes
 // U+FFFD instead of failing.
 void PrintJson(const Json& document);
+// One JSON document on one line (JSON lines), flushed.
+void PrintJsonLine(const Json& document);
+// The document of a command that did not succeed:
+// {"error": {"code": N, "text": "..."}} with the library's code N, and
+// "usage": true for a usage error (code 0: the library reported nothing).
+void PrintErrorDocument(uint32_t code, const std::string& text, bool usage = false);
 // One text line on stdout, flushed.
 void PrintLine(const std::string& line);
 
-// Display width of UTF-8 text (code points; enough for alignment of names).
+// Columns a terminal gives UTF-8 text: two for East Asian wide characters
+// and emoji, none for combining marks and joiners, one for the rest.
 size_t DisplayWidth(const std::string& text);
 
 }  // namespace nsctl

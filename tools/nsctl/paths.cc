@@ -1,6 +1,5 @@
 // Dotted naming paths: splitting them with the library's grammar, NCKey
-// records with their length limits, and CosNaming names for nsctl's own
-// calls.
+// records with their length limits, and listed names as text.
 #include "paths.h"
 
 #include <algorithm>
@@ -39,18 +38,6 @@ NCKey MakeKey(const std::string& command, const std::string& id, const std::stri
   std::copy(wideId.begin(), wideId.end(), key.id);
   std::copy(wideKind.begin(), wideKind.end(), key.kind);
   return key;
-}
-
-CosNaming::Name ToCosName(const std::string& path, const std::string& kind) {
-  const std::vector<std::string> names = SplitPath(path);
-  CosNaming::Name name;
-  name.length(static_cast<CORBA::ULong>(names.size()));
-  for (CORBA::ULong i = 0; i < name.length(); ++i) {
-    // On the wire a name is itself: its escapes go.
-    name[i].id = CORBA::string_dup(DottedPath::Unescape(names[i]).c_str());
-    name[i].kind = CORBA::string_dup(i + 1 == name.length() ? kind.c_str() : "");
-  }
-  return name;
 }
 
 std::string ComponentText(const CosNaming::NameComponent& component) {

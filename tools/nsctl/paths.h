@@ -25,9 +25,6 @@ std::string LastName(const std::string& path);
 // kind does not fit the record.
 NCKey MakeKey(const std::string& command, const std::string& id, const std::string& kind);
 
-// The CosNaming name of a path as it goes on the wire (each name without
-// its escapes), `kind` on its last name.
-CosNaming::Name ToCosName(const std::string& path, const std::string& kind);
 // "id" or "id.kind" of one listed name component, as nameclt writes it,
 // in UTF-8 (a name that is not UTF-8 on the wire is read as ISO-8859-1).
 std::string ComponentText(const CosNaming::NameComponent& component);

@@ -6,12 +6,11 @@
 
 #include "decimal.h"
 #include "errors.h"
+#include "key_check.h"
 #include "paths.h"
 #include "text.h"
 
 namespace nsctl {
-
-namespace {
 
 // The call timeout in ms from NSCLIENT_CALL_TIMEOUT_MS; malformed or
 // non-positive values give the default.
@@ -21,6 +20,8 @@ long CallTimeoutMs() {
   if (text == nullptr || !ParseDecimal(text, value) || value <= 0 || value > 3600000) return 10000;
   return value;
 }
+
+namespace {
 
 bool HasOrbOption(const std::vector<std::string>& orbArgs, const std::string& name) {
   for (size_t i = 0; i < orbArgs.size(); i += 2)
@@ -97,10 +98,28 @@ Session::Session(const Invocation& inv, bool startThread) : m_key(ChooseServerKe
   const int ok =
       NS_InitNameService(CORBA::ORB::_duplicate(inv.orb), &m_handle, key.c_str(), startThread);
   if (!ok) {
-    const std::string target = m_key.key.empty() ? "the initial reference NameService" : m_key.key;
-    Failure failure = LastErrorOf(m_handle, "cannot connect to " + target);
+    const Failure library = LastErrorOf(m_handle, "");
     NS_TermNameService(&m_handle);
-    throw failure;
+    if (m_key.key.empty())
+      throw ConnectionFailure(
+          library.code(),
+          "cannot connect through the initial reference NameService: " +
+              std::string(library.what()),
+          library.code() != NS_ERR_SYSTEM_EXCEPTION ||
+              std::string(library.what()).find("TRANSIENT") != std::string::npos);
+    // The cause in the operator's terms, then the key tried, then the
+    // library's own text.
+    const KeyDiagnosis why = DiagnoseServerKey(inv.orb, m_key.key, CallTimeoutMs());
+    std::string text = "cannot connect: ";
+    if (!why.cause.empty()) text += why.cause + "; ";
+    text += "server key '" + m_key.key + "' (" + m_key.source + "): " + library.what();
+    // Worth waiting for only when the library saw no server (a refusal of
+    // this client, NO_PERMISSION, stays a refusal).
+    const uint32_t code = library.code();
+    const bool noServer =
+        code == NS_ERR_COMM_FAILURE || code == NS_ERR_NO_FACTORY || code == NS_ERR_NOT_CONNECTED ||
+        (code == NS_ERR_SYSTEM_EXCEPTION && text.find("TRANSIENT") != std::string::npos);
+    throw ConnectionFailure(code, text, why.worthWaiting && noServer);
   }
 }
 

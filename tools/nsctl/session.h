@@ -21,6 +21,10 @@ namespace nsctl {
 // UsageError for options omniORB refuses.
 CORBA::ORB_ptr InitOrb(const std::vector<std::string>& orbArgs);
 
+// NSCLIENT_CALL_TIMEOUT_MS in ms (default 10000): the bound of every
+// remote call and connection of nsctl.
+long CallTimeoutMs();
+
 // The server key of an invocation and where it came from.
 struct ServerKey {
   std::string key;     // empty: the ORB's NameService initial reference
@@ -33,7 +37,8 @@ class Session {
  public:
   // Connects; throws Unsuccessful when no server is named at all (no key
   // and no NameService initial reference), Failure with the library's
-  // error when connecting fails.
+  // error when connecting fails, as a ConnectionFailure whose text adds
+  // the cause in the operator's terms and the key tried.
   Session(const Invocation& inv, bool startThread);
   ~Session();
   Session(const Session&) = delete;

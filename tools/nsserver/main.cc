@@ -22,6 +22,7 @@
 #include "factorymgr.h"
 #include "forwarding_servant.h"
 #include "iterators.h"
+#include "listen_port.h"
 #include "naming_graph.h"
 #include "options.h"
 #include "peer.h"
@@ -130,6 +131,12 @@ int Serve(const ServerOptions& options) {
     }
 
     adapters.Activate();
+    // The file is there before the ready line, so a reader of either finds it.
+    if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, options.port)) {
+      std::cerr << "nsserver: cannot write " << options.readyFile << "\n";
+      orb->destroy();
+      return 1;
+    }
     if (options.tls) {
       std::printf("nsserver ready on %s:%d (tls%s%s)\n", options.listen.c_str(), options.port,
                   options.requireClientCert ? ", client certificates required" : "",
@@ -151,6 +158,26 @@ int Serve(const ServerOptions& options) {
 
 }  // namespace
 
+// The port is checked (or, for --port 0, chosen) before omniORB starts,
+// so that a busy port gets a plain message instead of omniORB's exception.
+bool SettlePort(ServerOptions& options) {
+  if (options.port == 0) {
+    options.port = PickFreePort(options.listen, options.plainPort);
+    if (options.port == 0) {
+      std::cerr << "nsserver: no free port on " << options.listen << "\n";
+      return false;
+    }
+    return true;
+  }
+  for (int port : {options.port, options.plainPort}) {
+    if (port != 0 && PortInUse(options.listen, port)) {
+      std::cerr << "nsserver: port " << port << " is in use\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   ServerOptions options;
   std::string error;
@@ -166,8 +193,16 @@ int main(int argc, char** argv) {
     std::perror("nsserver: cannot install signal handlers");
     return 1;
   }
+  if (!SettlePort(options)) return 1;
   try {
     return Serve(options);
+  } catch (const CORBA::INITIALIZE& ex) {
+    // The port was taken between the check and omniORB's bind.
+    if (PortInUse(options.listen, options.port)) {
+      std::cerr << "nsserver: port " << options.port << " is in use\n";
+      return 1;
+    }
+    std::cerr << "nsserver: CORBA exception " << ex._name() << " while starting\n";
   } catch (const CORBA::Exception& ex) {
     std::cerr << "nsserver: CORBA exception " << ex._name() << " while starting\n";
   } catch (const omniORB::fatalException& ex) {

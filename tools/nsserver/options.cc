@@ -32,7 +32,7 @@ bool CheckTls(const ServerOptions& o, std::string& error) {
     error = "--tls needs --tls-ca and --tls-cert";
     return false;
   }
-  if (o.plainPort == o.port) {
+  if (o.plainPort != 0 && o.plainPort == o.port) {
     error = "--plain-port must differ from --port";
     return false;
   }
@@ -43,13 +43,15 @@ bool CheckTls(const ServerOptions& o, std::string& error) {
 
 std::string UsageText() {
   return "usage: nsserver [options] [-ORB<option> <value>...]\n"
-         "  --port PORT          port to listen on (default 6400)\n"
+         "  --port PORT          port to listen on (default 6400; 0: a free port, shown\n"
+         "                       in the ready line)\n"
          "  --host NAME          host name advertised in object references and in the\n"
          "                       server's own factory entry (default localhost)\n"
          "  --listen ADDR        address to accept connections on (default 127.0.0.1)\n"
          "  --cluster NAME       register as a member of cluster NAME\n"
          "  --member HOST:PORT   another member of the cluster (repeatable)\n"
          "  --ior-file PATH      write the root naming context's IOR to PATH\n"
+         "  --ready-file PATH    once ready, write the port (and a newline) to PATH\n"
          "  --max-iterators N    live binding iterators kept at most (default 1000)\n"
          "  --iterator-idle-seconds N\n"
          "                       drop binding iterators unused this long (default 600)\n"
@@ -106,14 +108,14 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       options.requireClientCert = true;
     } else if (arg == "--port" || arg == "--plain-port") {
       if (!takeValue()) return false;
-      if (!ParseNumber(value, 65535, number) || number == 0) {
+      if (!ParseNumber(value, 65535, number) || (number == 0 && arg == "--plain-port")) {
         error = "bad port: " + value;
         return false;
       }
       (arg == "--port" ? options.port : options.plainPort) = static_cast<int>(number);
     } else if (arg == "--host" || arg == "--listen" || arg == "--cluster" || arg == "--ior-file" ||
-               arg == "--stats-file" || arg == "--tls-ca" || arg == "--tls-cert" ||
-               arg == "--tls-key" || arg == "--policy") {
+               arg == "--ready-file" || arg == "--stats-file" || arg == "--tls-ca" ||
+               arg == "--tls-cert" || arg == "--tls-key" || arg == "--policy") {
       if (!takeValue()) return false;
       if (value.empty()) {
         error = "option " + arg + " needs a non-empty value";
@@ -123,6 +125,7 @@ bool ParseOptions(int argc, const char* const* argv, ServerOptions& options, std
       if (arg == "--listen") options.listen = value;
       if (arg == "--cluster") options.cluster = value;
       if (arg == "--ior-file") options.iorFile = value;
+      if (arg == "--ready-file") options.readyFile = value;
       if (arg == "--stats-file") options.statsFile = value;
       if (arg == "--tls-ca") options.tlsCa = value;
       if (arg == "--tls-cert") options.tlsCert = value;

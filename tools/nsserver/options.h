@@ -9,12 +9,13 @@
 #include <vector>
 
 struct ServerOptions {
-  int port = 6400;
+  int port = 6400;                   // 0: a free port, chosen at start
   std::string host = "localhost";    // advertised in entries and IORs
   std::string listen = "127.0.0.1";  // address the server accepts on
   std::string cluster;               // empty: a standalone server
   std::vector<std::string> members;  // other cluster members, "host:port"
   std::string iorFile;               // where to write the root context IOR
+  std::string readyFile;             // where to write the port once ready
   unsigned maxIterators = 1000;      // live binding iterators at most
   unsigned iteratorIdleSeconds = 600;
   std::string statsFile;             // where to append call counters; empty: none
