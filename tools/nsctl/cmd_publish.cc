@@ -141,6 +141,9 @@ int RunPublish(Invocation& inv) {
     }
   }
 
+  // The library's events of the handle, one line each, from its thread.
+  PublishedEvents events{inv.json, event};
+  NS_SetEventCallback(session->handle(), &PublishedEvents::Report, &events);
   if (!NS_Register(session->handle(), &context, &key, object._retn()))
     throw LastErrorOf(session->handle(), "publish " + target.Shown());
   char16_t serverName[1024] = {};
@@ -164,6 +167,7 @@ int RunPublish(Invocation& inv) {
     if (code != NS_ERR_NOT_FOUND)
       throw LastErrorOf(session->handle(), "unregister " + target.Shown());
   }
+  NS_SetEventCallback(session->handle(), nullptr, nullptr);
   event.event = "unregistered";
   ReportEvent(inv.json, event);
   return 0;

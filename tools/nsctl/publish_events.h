@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "nsclient.h"
+
 namespace nsctl {
 
 struct PublishEvent {
@@ -24,6 +26,14 @@ struct PublishEvent {
 };
 
 void ReportEvent(bool json, const PublishEvent& event);
+
+// The library's events of a published name's handle, reported with
+// ReportEvent: the context of NS_SetEventCallback.
+struct PublishedEvents {
+  bool json;
+  PublishEvent published;  // the path, kind, full name and process id
+  static void Report(NSHandle handle, const NSEvent* event, void* context);
+};
 
 }  // namespace nsctl
 
