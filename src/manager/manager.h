@@ -38,6 +38,7 @@
 #include "nsclient.h"
 #include "nsext.hh"
 #include "nskey.h"
+#include "object_suffix.h"
 #include "refcount.h"
 #include "server_key.h"
 #include "settings.h"
@@ -249,7 +250,9 @@ class CNSClientManager : public CRefCount {
   // (tree_update.cc) ---
   // Binds `name` (a wire name without the object suffix) as `binding`:
   // `replace` rebinds, and takes a context that is there already as made.
-  Status MakeEntry(const char* function, const CosNaming::Name& name, Binding binding,
+  // An object's suffix is appended to `name` for the call and taken off
+  // again.
+  Status MakeEntry(const char* function, CosNaming::Name& name, Binding binding,
                    CORBA::Object_ptr object, bool replace) REQUIRES(m_mutex);
   Status RemoveEntry(const char* function, const CosNaming::Name& name) REQUIRES(m_mutex);
   // Records what `status` says the server now holds (names_tree.h).
@@ -257,7 +260,6 @@ class CNSClientManager : public CRefCount {
                           const Status& status) REQUIRES(m_mutex);
   void RecordWithdrawal(const CosNaming::Name& name, const Status& status) REQUIRES(m_mutex);
   bool Recording() const REQUIRES(m_mutex);
-  static unsigned long ProcessId();
   // A wire name as a dotted path, for trace lines.
   static SWCharString DisplayName(const CosNaming::Name& name);
 
@@ -356,6 +358,9 @@ class CNSClientManager : public CRefCount {
   CHostAddresses m_hosts;
   CAPSClusterCacheManager m_clusterCache;
   const ClientSettings m_settings;
+  // The process id and the node authentication id read at initialisation
+  // that every object binding of this handle carries.
+  const ObjectSuffix m_suffix;
 
   std::mutex m_threadMutex;
   std::shared_ptr<CNSClientThread> m_pThread;  // guarded by m_threadMutex
