@@ -84,7 +84,7 @@ void RunObjectCheck(const Env& env, size_t names, size_t rounds, size_t stallNam
   std::vector<CosNaming::Name> rawNames;
   for (size_t i = 0; i < names; ++i)
     rawNames.push_back(ObjectName(env, CheckContext(env), Numbered("chk", i), "svc"));
-  PairRow row{"object check (per name, N=" + std::to_string(names) + ")",
+  PairRow row{"object check per name (N=" + std::to_string(names) + ")",
               "resolve of the full name + _non_existent",
               {},
               {},

@@ -23,7 +23,7 @@ void RunReregisterAll(const Env& env, size_t names, size_t rounds, Report& repor
     plainNames.push_back(ObjectName(env, context, Numbered("plain", i), "svc"));
     env.plainRoot->bind(plainNames.back(), env.object);
   }
-  PairRow row{"ReregisterAll (per name, N=" + std::to_string(names) + ")",
+  PairRow row{"ReregisterAll per name (N=" + std::to_string(names) + ")",
               "N rebinds of the same names",
               {},
               {},
