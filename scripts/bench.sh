@@ -111,6 +111,7 @@ echo "bench: nsserver on 127.0.0.1:$port; $machine; load average $load_before"
   --table "$results/bench_table.txt" "${args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 note="$machine; $started; commit $commit; load average $load_before before, $load_after after"
+plot_note="$machine\\n$started, commit $commit\\nload average $load_before before the run, $load_after after"
 echo "bench: $note"
 
 if command -v gnuplot >/dev/null 2>&1; then
@@ -122,10 +123,10 @@ if command -v gnuplot >/dev/null 2>&1; then
   first=$(awk -F, 'NR==2 {print $1}' "$results/bench_curve.csv")
   last=$(awk -F, 'END {print $1}' "$results/bench_curve.csv")
   gnuplot <<EOS
-set terminal png noenhanced size 1000,1300
+set terminal png noenhanced size 1100,1400
 set output "$results/bench.png"
 set datafile separator ","
-set multiplot layout 3,1 title "nsclient against raw omniORB calls on nsserver over loopback: medians of the runs, bars from the lowest to the highest run\n$note"
+set multiplot layout 3,1 title "nsclient against raw omniORB calls on nsserver over loopback\nmedians of the runs, bars from the lowest to the highest run\n$plot_note"
 set key top left
 set grid ytics
 set xrange [0.5:$rows + 0.5]
@@ -133,8 +134,8 @@ set autoscale yfix
 set offsets 0, 0, graph 0.08, graph 0.08
 set xtics rotate by -20 left
 set ylabel "library / raw (median)"
-plot "$results/bench.csv" using (\$0 + 0.9):11:12:13:xtic(1) with yerrorbars pt 7 title "against raw with the call timeout", \
-     "" using (\$0 + 1.1):14:15:16 with yerrorbars pt 5 title "against raw without a timeout", \
+plot "$results/bench.csv" skip 1 using (\$0 + 0.9):11:12:13:xtic(1) with yerrorbars pt 7 title "against raw with the call timeout", \
+     "" skip 1 using (\$0 + 1.1):14:15:16 with yerrorbars pt 5 title "against raw without a timeout", \
      1 with lines dashtype 2 title "equal cost"
 set xtics norotate
 unset xrange
@@ -142,10 +143,10 @@ set logscale x
 set xrange [$first:$last]
 set xlabel "registrations held by the handle"
 set ylabel "microseconds per registration"
-plot "$results/bench_curve.csv" using 1:2:3:4 with yerrorlines title "NS_Register", \
-     "" using 1:5:6:7 with yerrorlines title "raw bind with the call timeout"
+plot "$results/bench_curve.csv" skip 1 using 1:2:3:4 with yerrorlines title "NS_Register", \
+     "" skip 1 using 1:5:6:7 with yerrorlines title "raw bind with the call timeout"
 set ylabel "NS_Register / raw bind"
-plot "$results/bench_curve.csv" using 1:8:9:10 with yerrorlines title "library / raw", \
+plot "$results/bench_curve.csv" skip 1 using 1:8:9:10 with yerrorlines title "library / raw", \
      1 with lines dashtype 2 title "equal cost"
 unset multiplot
 EOS
