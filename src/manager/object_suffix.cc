@@ -17,6 +17,17 @@ void ObjectSuffix::AppendTo(CosNaming::Name& name) const {
     id /= 10;
   } while (id != 0);
   const CORBA::ULong m = name.length();
+  if (name.maximum() < m + 2 && name.release()) {
+    // A name without room for the suffix (a copy has none) moves its
+    // strings into a buffer that has it, instead of the copy of every
+    // string that growing the sequence makes.
+    CosNaming::NameComponent* buffer = CosNaming::Name::allocbuf(m + 2);
+    for (CORBA::ULong i = 0; i < m; ++i) {
+      buffer[i].id = name[i].id._retn();
+      buffer[i].kind = name[i].kind._retn();
+    }
+    name.replace(m + 2, m, buffer, true);
+  }
   name.length(m + 2);
   // Assigning a const char* copies the text; a char* is adopted, and
   // omniORB's shared empty string is never freed.

@@ -118,9 +118,10 @@ uint32_t LibraryCallTimeoutMs() {
 }
 
 // One run of every phase (or of the churn alone), its contexts tagged
-// with the run's number so that runs do not meet on the server.
+// with the process id and the run's number so that runs do not meet on the
+// server.
 void RunOnce(nsbench::Env& env, const Options& o, size_t run, nsbench::Report& report) {
-  env.tag = "_" + std::to_string(run);
+  env.tag = "_" + env.processId + "_" + std::to_string(run);
   auto phase = [&](const std::string& what) {
     std::printf("run %zu of %zu, phase: %s\n", run + 1, o.runs, what.c_str());
     std::fflush(stdout);
