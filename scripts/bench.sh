@@ -166,7 +166,7 @@ if [ "$readme" -eq 1 ]; then
       echo "Command: \`scripts/bench.sh\`; $note."
       echo
       echo '```'
-      cat "$results/bench_table.txt"
+      sed 's/[[:space:]]*$//' "$results/bench_table.txt"
       echo '```'
       echo "$end"
     } >"$block"
