@@ -163,6 +163,14 @@ class CNSClientManager : public CRefCount {
   // The IIOP endpoints ("host:port") of `object`, whose host names are
   // looked up (once per handle and name) within the call's budget.
   std::vector<SWCharString> LearnEndpoints(CORBA::Object_ptr object) REQUIRES(m_mutex);
+  // An IIOP endpoint as a profile writes it: the host's text unconverted.
+  struct WireEndpoint {
+    std::string host;
+    CORBA::UShort port;
+  };
+  static std::vector<WireEndpoint> WireEndpoints(CORBA::Object_ptr object);
+  // True when a profile of `object` names one of `endpoints` exactly.
+  static bool OnWireEndpoint(CORBA::Object_ptr object, const std::vector<WireEndpoint>& endpoints);
   // The deadline of a host-name lookup: the call's deadline, else one call
   // timeout from now.
   CHostAddresses::Clock::time_point LookupDeadline() const;
@@ -353,6 +361,9 @@ class CNSClientManager : public CRefCount {
   // The IIOP endpoints ("host:port") of m_rootContext, read when it was
   // adopted; the loss rule compares other references with them.
   std::vector<SWCharString> m_rootEndpoints GUARDED_BY(m_mutex);
+  // The same as the root's profiles write them, for the loss rule's fast
+  // path (a reference on one of them is the name server's).
+  std::vector<WireEndpoint> m_rootWireEndpoints GUARDED_BY(m_mutex);
   // Addresses of the host names met (keys, endpoints, members), each
   // looked up once; has its own lock.
   CHostAddresses m_hosts;
