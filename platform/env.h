@@ -10,11 +10,15 @@ namespace SEnv {
 SWCharString GetEnv(const char* name);
 // The node authentication id that every object binding carries as its last
 // name: $QVNNODEAUTHID, or "emptynodeid" when that is unset or empty. Read
-// at every call, so that a change shows at the next registration.
+// anew at every call; a handle reads it once, when it is initialised.
 SWCharString NodeAuthId();
 }  // namespace SEnv
 
 namespace CSIProcess {
+// The calling process's id without a system call: read once, and read
+// again in the child of every fork() (pthread_atfork). A child made by a
+// raw clone() system call, which runs no fork handlers, would see its
+// parent's id.
 unsigned long GetCurrentProcessID();
 }  // namespace CSIProcess
 

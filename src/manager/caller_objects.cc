@@ -3,15 +3,28 @@
 // the validity check.
 #include "caller_objects.h"
 
+#include <omniORB4/internal/omniIdentity.h>
+
 #include "call_budget.h"
 #include "manager.h"
 
 namespace callerobjects {
 
+bool InThisProcess(CORBA::Object_ptr object) {
+  omniObjRef* ref = object->_PR_getobj();
+  if (ref == nullptr) return false;
+  omni_tracedmutex_lock sync(*omni::internalLock);
+  omniIdentity* identity = ref->_identity();
+  return identity != nullptr && identity->inThisAddressSpace();
+}
+
 CORBA::Object_ptr BoundedProxy(CORBA::ORB_ptr orb, CORBA::Object_ptr object, uint32_t timeoutMs) {
   if (CORBA::is_nil(object)) return CORBA::Object::_nil();
   // A local object answers in this process: there is nothing to bound.
-  if (object->_NP_is_pseudo() || timeoutMs == 0 || CORBA::is_nil(orb))
+  // omniORB's call timeout applies to remote calls only, so a proxy of an
+  // object served here would bound nothing either, and making one costs
+  // more than a registration's own work.
+  if (object->_NP_is_pseudo() || timeoutMs == 0 || CORBA::is_nil(orb) || InThisProcess(object))
     return CORBA::Object::_duplicate(object);
   // A reference made from the IOR is a proxy of its own: its timeout is
   // not the caller's.

@@ -16,9 +16,14 @@
 
 namespace callerobjects {
 
+// True when `object` (not nil) is served in this process: calls on it go
+// to a servant here, never over the network.
+bool InThisProcess(CORBA::Object_ptr object);
+
 // A new proxy of `object`'s IOR with a call timeout of `timeoutMs`. A
-// duplicate of `object` itself for a timeout of 0 (no limit) and for a
-// local (pseudo) object, which answers without a remote call; nil for nil.
+// duplicate of `object` itself for a timeout of 0 (no limit), for a local
+// (pseudo) object and for an object served in this process, which answer
+// without a remote call; nil for nil.
 // The caller's reference is left as it is.
 CORBA::Object_ptr BoundedProxy(CORBA::ORB_ptr orb, CORBA::Object_ptr object, uint32_t timeoutMs);
 

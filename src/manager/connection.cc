@@ -160,6 +160,7 @@ Status CNSClientManager::AdoptRootContext(CORBA::Object_ptr object, Origin origi
     // The server's endpoints, their host names resolved now, are what the
     // loss rule and a search tell its own references by.
     m_rootEndpoints = LearnEndpoints(m_rootContext);
+    m_rootWireEndpoints = WireEndpoints(m_rootContext);
   }
   // The root must answer. When it does not, the code is 45 whatever the
   // reason, and the text tells the reason.
@@ -216,5 +217,6 @@ void CNSClientManager::Disconnect() {
   m_rootContext = CosNaming::NamingContext::_nil();
   m_rootTimeoutMs = 0;
   m_rootEndpoints.clear();
+  m_rootWireEndpoints.clear();
   PublishState();
 }

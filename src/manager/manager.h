@@ -40,6 +40,7 @@
 #include "nsclient.h"
 #include "nsext.hh"
 #include "nskey.h"
+#include "object_suffix.h"
 #include "refcount.h"
 #include "server_key.h"
 #include "settings.h"
@@ -182,6 +183,14 @@ class CNSClientManager : public CRefCount {
   // The IIOP endpoints ("host:port") of `object`, whose host names are
   // looked up (once per handle and name) within the call's budget.
   std::vector<SWCharString> LearnEndpoints(CORBA::Object_ptr object) REQUIRES(m_mutex);
+  // An IIOP endpoint as a profile writes it: the host's text unconverted.
+  struct WireEndpoint {
+    std::string host;
+    CORBA::UShort port;
+  };
+  static std::vector<WireEndpoint> WireEndpoints(CORBA::Object_ptr object);
+  // True when a profile of `object` names one of `endpoints` exactly.
+  static bool OnWireEndpoint(CORBA::Object_ptr object, const std::vector<WireEndpoint>& endpoints);
   // The deadline of a host-name lookup: the call's deadline, else one call
   // timeout from now.
   CHostAddresses::Clock::time_point LookupDeadline() const;
@@ -276,7 +285,9 @@ class CNSClientManager : public CRefCount {
   // (tree_update.cc) ---
   // Binds `name` (a wire name without the object suffix) as `binding`:
   // `replace` rebinds, and takes a context that is there already as made.
-  Status MakeEntry(const char* function, const CosNaming::Name& name, Binding binding,
+  // An object's suffix is appended to `name` for the call and taken off
+  // again.
+  Status MakeEntry(const char* function, CosNaming::Name& name, Binding binding,
                    CORBA::Object_ptr object, bool replace) REQUIRES(m_mutex);
   Status RemoveEntry(const char* function, const CosNaming::Name& name) REQUIRES(m_mutex);
   // Records what `status` says the server now holds (names_tree.h).
@@ -284,7 +295,6 @@ class CNSClientManager : public CRefCount {
                           const Status& status) REQUIRES(m_mutex);
   void RecordWithdrawal(const CosNaming::Name& name, const Status& status) REQUIRES(m_mutex);
   bool Recording() const REQUIRES(m_mutex);
-  static unsigned long ProcessId();
   // A wire name as a dotted path, for trace lines.
   static SWCharString DisplayName(const CosNaming::Name& name);
 
@@ -399,11 +409,17 @@ class CNSClientManager : public CRefCount {
   // The IIOP endpoints ("host:port") of m_rootContext, read when it was
   // adopted; the loss rule compares other references with them.
   std::vector<SWCharString> m_rootEndpoints GUARDED_BY(m_mutex);
+  // The same as the root's profiles write them, for the loss rule's fast
+  // path (a reference on one of them is the name server's).
+  std::vector<WireEndpoint> m_rootWireEndpoints GUARDED_BY(m_mutex);
   // Addresses of the host names met (keys, endpoints, members), each
   // looked up once; has its own lock.
   CHostAddresses m_hosts;
   CAPSClusterCacheManager m_clusterCache;
   const ClientSettings m_settings;
+  // The process id and the node authentication id read at initialisation
+  // that every object binding of this handle carries.
+  const ObjectSuffix m_suffix;
 
   std::mutex m_threadMutex;
   std::shared_ptr<CNSClientThread> m_pThread;  // guarded by m_threadMutex

@@ -18,9 +18,45 @@ const char* const kNsKeySource = "export/iface/cosnaming/nskey";
 constexpr size_t kMaxIdChars = MAX_NCKEY_ID_LENGTH - 1;
 constexpr size_t kMaxKindChars = MAX_NCKEY_KIND_LENGTH - 1;
 
-// UTF-8 copy of `text` for a name component, "?" when it cannot be
-// converted. The caller owns the returned string.
-char* Narrow(std::u16string_view text) {
+// Name components that AppendObjectSuffix adds.
+constexpr CORBA::ULong kSuffixComponents = 2;
+
+// Makes `member` the empty string. omniORB's shared empty string costs no
+// allocation and is never freed.
+void SetEmpty(CORBA::String_member& member) {
+  member = const_cast<char*>(_CORBA_String_helper::empty_string);
+}
+
+// True for a path text that is ASCII without a backslash: its names are
+// the text between its dots, each already in its wire form.
+bool IsPlain(std::u16string_view id) {
+  for (char16_t c : id)
+    if (c >= 0x80 || c == u'\\') return false;
+  return true;
+}
+
+// Appends the names of the plain, non-empty `id` to `name` as ASCII
+// components with empty kinds.
+void AppendPlainNames(std::u16string_view id, CosNaming::Name& name) {
+  CORBA::ULong i = name.length();
+  name.length(i + static_cast<CORBA::ULong>(std::count(id.begin(), id.end(), u'.') + 1));
+  size_t start = 0;
+  for (;; ++i) {
+    size_t end = id.find(u'.', start);
+    if (end == std::u16string_view::npos) end = id.size();
+    char* text = CORBA::string_alloc(static_cast<CORBA::ULong>(end - start));
+    for (size_t k = start; k < end; ++k) text[k - start] = static_cast<char>(id[k]);
+    text[end - start] = '\0';
+    name[i].id = text;
+    SetEmpty(name[i].kind);
+    if (end == id.size()) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+char* NameComponentText(std::u16string_view text) {
   // ASCII text, the common case, is copied unit by unit without going
   // through an intermediate string.
   if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
@@ -33,11 +69,6 @@ char* Narrow(std::u16string_view text) {
   if (!SWCharString(std::u16string(text)).copyTo(narrow)) narrow = "?";
   return CORBA::string_dup(narrow.c_str());
 }
-
-// Name components that AppendObjectSuffix adds.
-constexpr CORBA::ULong kSuffixComponents = 2;
-
-}  // namespace
 
 NamePath::NamePath(const NCKey* key) {
   if (key == nullptr) return;
@@ -114,12 +145,32 @@ void ToCosNamingName(const NamePath& path, CosNaming::Name& name) {
     const size_t end = DottedPath::EndOfName(id, start);
     const std::u16string_view written = id.substr(start, end - start);
     name[i].id = written.find(u'\\') == std::u16string_view::npos
-                     ? Narrow(written)
-                     : Narrow(DottedPath::Unescape(written));
+                     ? NameComponentText(written)
+                     : NameComponentText(DottedPath::Unescape(written));
     name[i].kind = CORBA::string_dup("");
     start = end + 1;
   }
-  if (n > 0) name[n - 1].kind = Narrow(path.kind.str());
+  if (n > 0) name[n - 1].kind = NameComponentText(path.kind.str());
+}
+
+void ToCosNamingName(const NamePath& context, const NamePath& name, CosNaming::Name& out) {
+  const std::u16string_view contextId = context.id.str();
+  const std::u16string_view nameId = name.id.str();
+  // The common case, plain ASCII without escapes, is cut at its dots
+  // without joining the two texts; joining cannot change where such names
+  // end.
+  if (out.length() != 0 || !IsPlain(contextId) || !IsPlain(nameId)) {
+    ToCosNamingName(Joined(context, name), out);
+    return;
+  }
+  const size_t dots = static_cast<size_t>(std::count(contextId.begin(), contextId.end(), u'.') +
+                                          std::count(nameId.begin(), nameId.end(), u'.'));
+  const CORBA::ULong most = static_cast<CORBA::ULong>(dots + 2 + kSuffixComponents);
+  if (out.maximum() < most) out.replace(most, 0, CosNaming::Name::allocbuf(most), true);
+  if (!contextId.empty()) AppendPlainNames(contextId, out);
+  if (!nameId.empty()) AppendPlainNames(nameId, out);
+  // Only the last name carries the kind; without names it is dropped.
+  if (out.length() > 0) out[out.length() - 1].kind = NameComponentText(name.kind.str());
 }
 
 void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
@@ -128,7 +179,7 @@ void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
   name.length(m + 2);
   name[m].id = CORBA::string_dup(std::to_string(processId).c_str());
   name[m].kind = CORBA::string_dup("");
-  name[m + 1].id = Narrow(nodeAuthId.str());
+  name[m + 1].id = NameComponentText(nodeAuthId.str());
   name[m + 1].kind = CORBA::string_dup("");
 }
 

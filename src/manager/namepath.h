@@ -6,6 +6,8 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <string_view>
+
 #include "nskey.h"
 #include "swstring.h"
 
@@ -46,8 +48,14 @@ NamePath ListedName(const CosNaming::Binding& binding);
 // Fills the empty `name` from the path ("?" for unconvertible text); each
 // name loses its escapes, so "x\.y" becomes the one name "x.y".
 void ToCosNamingName(const NamePath& path, CosNaming::Name& name);
+// The same for the full path `name` appended to `context` (Joined), with a
+// fast path for plain ASCII paths without backslashes.
+void ToCosNamingName(const NamePath& context, const NamePath& name, CosNaming::Name& out);
+// The wire text (UTF-8) of one name component, "?" when `text` cannot be
+// converted. The caller owns the result (CORBA::string_free).
+char* NameComponentText(std::u16string_view text);
 // Appends the process id and node authentication id components (the id as
-// given: SEnv::NodeAuthId() for a binding the library makes).
+// given; a handle appends its own with ObjectSuffix, object_suffix.h).
 void AppendObjectSuffix(CosNaming::Name& name, unsigned long processId,
                         const SWCharString& nodeAuthId);
 // Fills a result record (truncating, with the soft assertion on overflow).

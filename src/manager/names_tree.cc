@@ -297,6 +297,8 @@ void NamesTree::Fill(const NameObjNode* node, NamesEntry& entry) const {
 std::vector<NamesEntry> NamesTree::Entries(bool pendingOnly) const {
   std::vector<NamesEntry> out;
   if (pendingOnly && m_pending == 0) return out;
+  // Growing the vector would copy every name taken so far.
+  out.reserve(pendingOnly ? m_pending : Registrations() + m_pending);
   CosNaming::Name path;
   // Depth-first, parents before children, with the path kept in `path`.
   struct Frame {

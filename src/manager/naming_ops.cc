@@ -5,7 +5,7 @@
 
 Status CNSClientManager::Unregister(const NamePath& context, const NamePath& name) {
   CosNaming::Name cosName;
-  ToCosNamingName(Joined(context, name), cosName);
+  ToCosNamingName(context, name, cosName);
   return UnregisterName(cosName);
 }
 

@@ -6,7 +6,7 @@
 Status CNSClientManager::Register(const NamePath& context, const NamePath& name,
                                   CORBA::Object_ptr object, bool isNewContext) {
   CosNaming::Name cosName;
-  ToCosNamingName(Joined(context, name), cosName);
+  ToCosNamingName(context, name, cosName);
   const Binding binding = isNewContext ? Binding::kNewContext : Binding::kObject;
   CORBA::Object_ptr recorded = isNewContext ? CORBA::Object::_nil() : object;
   const Status status =
@@ -18,7 +18,7 @@ Status CNSClientManager::Register(const NamePath& context, const NamePath& name,
 Status CNSClientManager::Reregister(const NamePath& context, const NamePath& name,
                                     CORBA::Object_ptr object, bool isContext) {
   CosNaming::Name cosName;
-  ToCosNamingName(Joined(context, name), cosName);
+  ToCosNamingName(context, name, cosName);
   // The caller has found the object to be a naming context; the narrow
   // here asks nobody.
   CORBA::Object_var recorded = isContext ? CosNaming::NamingContext::_unchecked_narrow(object)

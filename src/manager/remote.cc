@@ -39,28 +39,60 @@ CORBA::UShort PortOf(const IIOP::ProfileBody& body) {
   return 0;
 }
 
-// The IIOP addresses ("host:port") in the profiles of `object`.
-std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
-  std::vector<SWCharString> out;
-  if (CORBA::is_nil(object) || object->_PR_getobj() == nullptr) return out;
+// Calls `each` with the body of every IIOP profile of `object` that can be
+// read, until it returns true; true when it did.
+template <typename Each>
+bool AnyProfile(CORBA::Object_ptr object, Each&& each) {
+  if (CORBA::is_nil(object) || object->_PR_getobj() == nullptr) return false;
   omniIOR_var ior = object->_PR_getobj()->_getIOR();
   const IOP::TaggedProfileList& profiles = ior->iopProfiles();
   for (CORBA::ULong i = 0; i < profiles.length(); ++i) {
     if (profiles[i].tag != IOP::TAG_INTERNET_IOP) continue;
+    IIOP::ProfileBody body;
     try {
-      IIOP::ProfileBody body;
       IIOP::unmarshalProfile(profiles[i], body);
-      SWCharString host;
-      if (!host.copyFrom(body.address.host.in())) continue;
-      out.push_back(CSISocket::appendPort(host, PortOf(body)));
     } catch (...) {
-      // A profile that cannot be read names no endpoint.
+      continue;  // a profile that cannot be read names no endpoint
     }
+    if (each(body)) return true;
   }
+  return false;
+}
+
+// The IIOP addresses ("host:port") in the profiles of `object`.
+std::vector<SWCharString> Endpoints(CORBA::Object_ptr object) {
+  std::vector<SWCharString> out;
+  AnyProfile(object, [&](const IIOP::ProfileBody& body) {
+    SWCharString host;
+    if (host.copyFrom(body.address.host.in()))
+      out.push_back(CSISocket::appendPort(host, PortOf(body)));
+    return false;
+  });
   return out;
 }
 
 }  // namespace
+
+std::vector<CNSClientManager::WireEndpoint> CNSClientManager::WireEndpoints(
+    CORBA::Object_ptr object) {
+  std::vector<WireEndpoint> out;
+  AnyProfile(object, [&](const IIOP::ProfileBody& body) {
+    out.push_back({body.address.host.in(), PortOf(body)});
+    return false;
+  });
+  return out;
+}
+
+bool CNSClientManager::OnWireEndpoint(CORBA::Object_ptr object,
+                                      const std::vector<WireEndpoint>& endpoints) {
+  if (endpoints.empty()) return false;
+  return AnyProfile(object, [&](const IIOP::ProfileBody& body) {
+    const CORBA::UShort port = PortOf(body);
+    for (const WireEndpoint& endpoint : endpoints)
+      if (port == endpoint.port && endpoint.host == body.address.host.in()) return true;
+    return false;
+  });
+}
 
 std::vector<SWCharString> CNSClientManager::LearnEndpoints(CORBA::Object_ptr object) {
   std::vector<SWCharString> endpoints = Endpoints(object);
@@ -80,6 +112,10 @@ CHostAddresses::Clock::time_point CNSClientManager::LookupDeadline() const {
 
 bool CNSClientManager::IsNameServerReference(CORBA::Object_ptr ref, Origin origin) {
   if (origin != Origin::kThroughRoot || ref == m_rootContext) return true;
+  // The usual case, a reference on an address of the root exactly as the
+  // root's profiles write it, is told without converting or looking up
+  // anything.
+  if (OnWireEndpoint(ref, m_rootWireEndpoints)) return true;
   const std::vector<SWCharString> endpoints = Endpoints(ref);
   // What cannot be told apart counts as the name server's: its failures
   // fail the call rather than being passed over.

@@ -3,7 +3,6 @@
 // verification of the server reached.
 #include "call_budget.h"
 #include "client_thread.h"
-#include "env.h"
 #include "remote.h"
 #include "trace.h"
 
@@ -17,8 +16,7 @@ CNSClientManager::ProbeResult CNSClientManager::Probe(uint64_t rotation) {
   if (m_namesObjTree->Pending() != 0) return ProbeResult::kPending;
   NamesEntry entry;
   if (!m_namesObjTree->ChooseRegistration(rotation, entry)) return ProbeResult::kNothingToProbe;
-  if (entry.binding == Binding::kObject)
-    AppendObjectSuffix(entry.name, ProcessId(), SEnv::NodeAuthId());
+  if (entry.binding == Binding::kObject) m_suffix.AppendTo(entry.name);
   CallBudget budget(m_settings.callTimeoutMs);
   try {
     CosNaming::NamingContext_ptr root = m_rootContext;

@@ -1,24 +1,23 @@
 // The remote calls that make or withdraw one entry of the names-object
 // tree, shared by the exported operations and the replay, and the
 // recording of their outcome in the tree (names_tree.h has the model).
-#include "env.h"
 #include "missing_contexts.h"
 #include "remote.h"
 #include "trace.h"
 
-Status CNSClientManager::MakeEntry(const char* function, const CosNaming::Name& name,
-                                   Binding binding, CORBA::Object_ptr object, bool replace) {
+Status CNSClientManager::MakeEntry(const char* function, CosNaming::Name& name, Binding binding,
+                                   CORBA::Object_ptr object, bool replace) {
   CosNaming::NamingContext_var root;
   const Status rooted = GetRootContext(root);
   if (!rooted.ok()) return rooted;
   const char* step = "bind";
   return Guarded(function, step, [&]() REQUIRES(m_mutex) {
-    CosNaming::Name bound = name;
+    CosNaming::Name& bound = name;
     Remote(root.in(), Origin::kRoot, [&]() REQUIRES(m_mutex) {
       switch (binding) {
-        case Binding::kObject:
+        case Binding::kObject: {
           step = replace ? "reregister object" : "bind object";
-          AppendObjectSuffix(bound, ProcessId(), SEnv::NodeAuthId());
+          SuffixedName suffixed(bound, m_suffix);
           WithMissingContexts(root.in(), bound, [&] {
             if (replace) {
               root->rebind(bound, object);
@@ -27,6 +26,7 @@ Status CNSClientManager::MakeEntry(const char* function, const CosNaming::Name& 
             }
           });
           break;
+        }
         case Binding::kNewContext:
           step = "bind new context";
           try {
@@ -88,5 +88,3 @@ bool CNSClientManager::Recording() const {
   // no server: there is no server to make its names on.
   return m_namesObjTree != nullptr && m_hasTarget;
 }
-
-unsigned long CNSClientManager::ProcessId() { return CSIProcess::GetCurrentProcessID(); }

@@ -10,7 +10,6 @@
 // the lock.
 #include "call_budget.h"
 #include "dotted_path.h"
-#include "env.h"
 #include "remote.h"
 #include "trace.h"
 
@@ -85,7 +84,7 @@ CNSClientManager::NodeOutcome CNSClientManager::CheckEntry(NamesEntry& entry) {
   // Pending entries are the replay's; withdrawals wait there too.
   if (entry.state != NameObjNode::State::kRegistered) return outcome;
   CosNaming::Name name = entry.name;
-  if (entry.binding == Binding::kObject) AppendObjectSuffix(name, ProcessId(), SEnv::NodeAuthId());
+  if (entry.binding == Binding::kObject) m_suffix.AppendTo(name);
   CORBA::Object_var found;
   try {
     CosNaming::NamingContext_ptr root = m_rootContext;

@@ -44,13 +44,17 @@ TEST_F(OnOmniNames, ObjectBindingLayoutAsNameCltShowsIt) {
   EXPECT_EQ(NameCltList(server, "Servers/Alpha.svc"), Pid() + "/\n");
   EXPECT_EQ(NameCltList(server, "Servers/Alpha.svc/" + Pid()), "emptynodeid\n");
 
-  // With a node authentication id the last component is that id.
+  // With a node authentication id the last component is that id; a
+  // handle reads it when it is initialised.
   setenv("QVNNODEAUTHID", "node-7", 1);
+  Handle withNodeId{IorKey(server)};
+  ASSERT_EQ(withNodeId.initResult(), 1);
+  unsetenv("QVNNODEAUTHID");
   NCKey other = Key("Beta", "svc");
   BindNewContextRaw(server, "Servers/Beta.svc");
   BindNewContextRaw(server, "Servers/Beta.svc/" + Pid());
-  EXPECT_EQ(NS_Register(handle, &context, &other, LiveObject()), 1) << GetLastError(handle).text;
-  unsetenv("QVNNODEAUTHID");
+  EXPECT_EQ(NS_Register(withNodeId, &context, &other, LiveObject()), 1)
+      << GetLastError(withNodeId).text;
   EXPECT_EQ(NameCltList(server, "Servers/Beta.svc/" + Pid()), "node-7\n");
 }
 

@@ -86,7 +86,10 @@ extern "C" {
 // with code 35 and a handle without a target: its calls fail with code 45
 // until NS_Reconnect gives it a key. With `startThread` a background thread checks the
 // connection and the registrations and restores them (interval
-// NSCLIENT_CHECK_INTERVAL_MS). Settings are read from the environment here.
+// NSCLIENT_CHECK_INTERVAL_MS). Settings are read from the environment here,
+// and so is QVNNODEAUTHID: every object the handle binds, replays included,
+// carries the value it had at this call; a later change is seen by handles
+// initialised after it.
 NS_EXPORT int NS_InitNameService(CORBA::ORB_ptr orb, NSHandle* handle, const char16_t* serverKey,
                                  bool startThread);
 // Adds a reference to the handle and returns it (null stays null).
@@ -143,8 +146,10 @@ NS_EXPORT void NS_PrintNameServerContent(void);
 // as pending and made once a server is back. Names are compared exactly.
 
 // Binds `object` (consumed) under context + name + process id + node
-// authentication id; a nil object creates a naming context at
-// context + name. Already bound: code 33.
+// authentication id (QVNNODEAUTHID as read by NS_InitNameService, or
+// "emptynodeid"); a nil object creates a naming context at context + name.
+// The process id is the calling process's, also in the child of a fork()
+// (read once, and again after each fork). Already bound: code 33.
 NS_EXPORT int NS_Register(NSHandle handle, const NCKey* context, const NCKey* name,
                           CORBA::Object_ptr object);
 // Binds `object` (consumed) over whatever is bound there; a naming context

@@ -24,7 +24,7 @@ double HeapInUse() {
 void RunChurn(const Env& env, size_t total, Report& report) {
   const size_t base = 1000;
   if (total <= base) return;
-  const NCKey context = Key("BenchChurn");
+  const NCKey context = Key("BenchChurn" + env.tag);
   NSHandle handle = OpenHandle(env);
   // A few registrations stay, as a process keeps its own services.
   for (size_t i = 0; i < 10; ++i) {

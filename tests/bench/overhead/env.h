@@ -1,11 +1,13 @@
 // What every benchmark part shares: the ORB, the server's root context
-// reached directly (the raw side), the object that is registered, the
-// server key of the library handles, and the names both sides use.
+// reached directly (the raw side, once with the library's call timeout and
+// once without any), the object that is registered, the server key of the
+// library handles, and the names both sides use.
 #ifndef NSBENCH_ENV_H
 #define NSBENCH_ENV_H
 
 #include <omniORB4/CORBA.h>
 
+#include <cstdint>
 #include <string>
 
 #include "nskey.h"
@@ -13,13 +15,16 @@
 namespace nsbench {
 
 struct Env {
-  CORBA::ORB_ptr orb;                 // not owned
-  CosNaming::NamingContext_var root;  // raw root context
-  CORBA::Object_var object;           // the object every row registers
-  std::u16string serverKey;           // "iiop://127.0.0.1:PORT/NameService"
-  std::string processId;              // decimal process id
-  std::string nodeId;                 // QVNNODEAUTHID, or "emptynodeid"
-  double phaseSeconds = 120;          // time bound of each measured phase
+  CORBA::ORB_ptr orb;                      // not owned
+  CosNaming::NamingContext_var root;       // raw root context, with rawTimeoutMs
+  CosNaming::NamingContext_var plainRoot;  // raw root context without a timeout
+  uint32_t rawTimeoutMs = 0;               // the call timeout of the raw side (0: none)
+  std::string tag;                         // appended to every context: one per run
+  CORBA::Object_var object;                // the object every row registers
+  std::u16string serverKey;                // "iiop://127.0.0.1:PORT/NameService"
+  std::string processId;                   // decimal process id
+  std::string nodeId;                      // QVNNODEAUTHID, or "emptynodeid"
+  double phaseSeconds = 120;               // time bound of each measured phase
 };
 
 // An NCKey record holding `id` and `kind` (ASCII).

@@ -33,10 +33,10 @@ ManagerPtr OpenManager(const Env& env) {
   return m;
 }
 
-const char* const kContext = "BenchCheck";
+std::string CheckContext(const Env& env) { return "BenchCheck" + env.tag; }
 
 void RegisterRange(CNSClientManager& m, const Env& env, size_t from, size_t to) {
-  const NamePath context(SWCharString::fromUtf8(kContext), SWCharString());
+  const NamePath context(SWCharString::fromUtf8(CheckContext(env)), SWCharString());
   for (size_t i = from; i < to; ++i) {
     const NamePath name(SWCharString::fromUtf8(Numbered("chk", i)), SWCharString(u"svc"));
     if (!m.CallRegister(context, name, env.object).ok())
@@ -83,9 +83,10 @@ void RunObjectCheck(const Env& env, size_t names, size_t rounds, size_t stallNam
   RegisterRange(*m, env, 0, names);
   std::vector<CosNaming::Name> rawNames;
   for (size_t i = 0; i < names; ++i)
-    rawNames.push_back(ObjectName(env, kContext, Numbered("chk", i), "svc"));
-  PairRow row{"object check (per name, N=" + std::to_string(names) + ")",
+    rawNames.push_back(ObjectName(env, CheckContext(env), Numbered("chk", i), "svc"));
+  PairRow row{"object check per name (N=" + std::to_string(names) + ")",
               "resolve of the full name + _non_existent",
+              {},
               {},
               {}};
   RunPairs(
@@ -94,6 +95,13 @@ void RunObjectCheck(const Env& env, size_t names, size_t rounds, size_t stallNam
       [&](size_t) {
         for (const CosNaming::Name& name : rawNames) {
           CORBA::Object_var found = env.root->resolve(name);
+          if (found->_non_existent()) return false;
+        }
+        return true;
+      },
+      [&](size_t) {
+        for (const CosNaming::Name& name : rawNames) {
+          CORBA::Object_var found = env.plainRoot->resolve(name);
           if (found->_non_existent()) return false;
         }
         return true;

@@ -3,12 +3,15 @@
 // context; list it in batches of ten and resolve every binding; then walk
 // each found context, listing in batches of ten, resolving every binding,
 // narrowing and descending into contexts and keeping objects. Iterators
-// are destroyed after their listing.
+// are destroyed after their listing. With a timeout, every reference the
+// walk calls gets it first, as the library sets its call timeout on every
+// reference of the name server.
 #ifndef NSBENCH_RAW_WALK_H
 #define NSBENCH_RAW_WALK_H
 
 #include <omniORB4/CORBA.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,8 @@ struct RawFound {
 };
 
 // The objects found below `context`, as NS_FindNSItems finds them.
-std::vector<RawFound> RawFindAll(CosNaming::NamingContext_ptr root, const std::string& context);
+std::vector<RawFound> RawFindAll(CosNaming::NamingContext_ptr root, const std::string& context,
+                                 uint32_t timeoutMs);
 
 }  // namespace nsbench
 

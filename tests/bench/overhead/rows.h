@@ -3,6 +3,7 @@
 #define NSBENCH_ROWS_H
 
 #include <cstddef>
+#include <string>
 
 #include "env.h"
 #include "nsclient.h"
@@ -32,6 +33,12 @@ void RunScale(const Env& env, size_t total, Report& report);
 // handle, and reports the client's heap at the end against the first
 // thousand.
 void RunChurn(const Env& env, size_t total, Report& report);
+
+// `count` registrations on one side alone: "lib" (NS_Register), "raw"
+// (bind with the call timeout) or "plain" (bind without a timeout); the
+// handle is opened first in every case, so that the rest of a process's
+// system calls are the same. False for an unknown side or a failure.
+bool RunCallsOnly(const Env& env, const std::string& side, size_t count);
 
 // A connected handle without background thread; throws when it cannot
 // connect.

@@ -45,13 +45,13 @@ double WindowMedian(const Samples& s, size_t at) {
 void RunScale(const Env& env, size_t total, Report& report) {
   const size_t base = 1000;
   if (total <= base) return;
-  const std::string context = "BenchScale";
+  const std::string context = "BenchScale" + env.tag;
   const NCKey contextKey = Key(context);
   NSHandle handle = OpenHandle(env);
   NCKey nameKey = {};
   CosNaming::Name rawName;
   Memory atBase;
-  PairRow row{"register at scale", "bind", {}, {}};
+  PairRow row{"register at scale", "bind", {}, {}, {}};
   RunPairs(
       row, total, env.phaseSeconds * 4, 1,
       [&](size_t i) {

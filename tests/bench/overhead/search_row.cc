@@ -9,13 +9,14 @@
 namespace nsbench {
 
 void RunSearch(const Env& env, NSHandle handle, size_t names, size_t rounds, Report& report) {
-  const std::string context = "BenchFind";
+  const std::string context = "BenchFind" + env.tag;
   for (size_t i = 0; i < names; ++i)
     env.root->bind(ObjectName(env, context, Numbered("find", i), "svc"), env.object);
   const NCKey contextKey = Key(context);
   const NCKey pattern = Key("%", "%");
   PairRow row{"FindNSItems (" + std::to_string(names) + " names)",
               "walk: list/next_n/resolve/narrow as the library",
+              {},
               {},
               {}};
   RunPairs(
@@ -27,7 +28,8 @@ void RunSearch(const Env& env, NSHandle handle, size_t names, size_t rounds, Rep
         NS_Release(&items);
         return ok && count == names;
       },
-      [&](size_t) { return RawFindAll(env.root, context).size() == names; });
+      [&](size_t) { return RawFindAll(env.root, context, env.rawTimeoutMs).size() == names; },
+      [&](size_t) { return RawFindAll(env.plainRoot, context, 0).size() == names; });
   report.rows.push_back(std::move(row));
 }
 
