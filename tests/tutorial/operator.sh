@@ -48,8 +48,9 @@ log=$work/session.log
 [ "$(grep -c 'nsserver ready on' "$log")" -eq 2 ] || fail "nsserver did not start twice"
 grep -q '^published Demo/Printer\.svc/' "$log" || fail "nsctl publish printed no 'published' line"
 grep -q '^restored 1 name ' "$log" || fail "nsctl publish printed no 'restored' line"
-# A row of nsctl find: the path with the process id and node id, an object.
-row='^Demo\.Printer\.[0-9]+\.[^ ]+ .*object'
+# A row of nsctl find: its dotted path with the process id and node id, an
+# object.
+row='Demo\.Printer\.[0-9]+\.[^ ]+ .*object'
 # What the session printed while the first and the second server ran.
 before=$(awk '/nsserver ready on/ { n++ } n == 1' "$log")
 after=$(awk '/nsserver ready on/ { n++ } n == 2' "$log")
