@@ -4,6 +4,7 @@
 //   tutorial <server key>            for example: tutorial 127.0.0.1:6400
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <nsclient/nsclient.hpp>
 
 // The object to publish. A real server publishes its own servants; this
@@ -14,18 +15,16 @@ class Hello : public PortableServer::DynamicImplementation {
   char* _primary_interface(const PortableServer::ObjectId&, PortableServer::POA_ptr) override {
     return CORBA::string_dup("IDL:tutorial/Hello:1.0");
   }
+  CORBA::Boolean _is_a(const char* id) override {
+    return std::strcmp(id, "IDL:tutorial/Hello:1.0") == 0 ||
+           std::strcmp(id, "IDL:omg.org/CORBA/Object:1.0") == 0;
+  }
 };
 
-int main(int argc, char** argv) {
-  // -ORBnativeCharCodeSet UTF-8: names are UTF-8 on the wire; omniORB's default is ISO-8859-1.
-  const char* options[][2] = {{"nativeCharCodeSet", "UTF-8"}, {nullptr, nullptr}};
-  CORBA::ORB_var orb = CORBA::ORB_init(argc, argv, "omniORB4", options);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <server key>\n", argv[0]);
-    return 2;
-  }
-  PortableServer::POA_var poa =
-      PortableServer::POA::_narrow(orb->resolve_initial_references("RootPOA"));
+// Publishes, finds, resolves and withdraws.
+int Run(CORBA::ORB_ptr orb, const char* serverKey) {
+  CORBA::Object_var rootPoa = orb->resolve_initial_references("RootPOA");
+  PortableServer::POA_var poa = PortableServer::POA::_narrow(rootPoa);
   PortableServer::POAManager_var(poa->the_POAManager())->activate();
   Hello servant;
   PortableServer::ObjectId_var id = poa->activate_object(&servant);
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
       if (event.kind == nsclient::Event::Kind::restored)
         std::printf("event: restored %u names\n", event.count);
     };
-    nsclient::Session session(orb, argv[1], options);
+    nsclient::Session session(orb, serverKey, options);
     std::printf("connected: %s\n", session.connected() ? "yes" : "no");
 
     const nsclient::Path context("Tutorial"), name("Hello");
@@ -69,6 +68,18 @@ int main(int argc, char** argv) {
     status = 1;
   }
   poa->deactivate_object(id);
+  return status;
+}
+
+int main(int argc, char** argv) {
+  // -ORBnativeCharCodeSet UTF-8: names are UTF-8 on the wire; omniORB's default is ISO-8859-1.
+  const char* options[][2] = {{"nativeCharCodeSet", "UTF-8"}, {nullptr, nullptr}};
+  CORBA::ORB_var orb = CORBA::ORB_init(argc, argv, "omniORB4", options);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <server key>\n", argv[0]);
+    return 2;
+  }
+  const int status = Run(orb, argv[1]);
   orb->destroy();
   return status;
 }

@@ -222,3 +222,29 @@ TEST_F(Errors, StandardTextsDoNotDependOnEarlierCalls) {
   EXPECT_EQ(std::error_code(12345, nsclient::category()).message(), "unknown error code");
   EXPECT_EQ(layertest::Utf8(NS_ErrorText(12345)), "unknown error code");
 }
+
+namespace {
+
+// Nothing found has one face: an empty vector, also when the pattern's
+// fixed part is not bound; only a context that is not there is an error,
+// and its text names it.
+TEST_F(Errors, NothingFoundIsEmptyAndAMissingContextIsAnError) {
+  std::error_code ec;
+  EXPECT_TRUE(session.find(context, {"Nope.%", "%"}, ec).empty());
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(session.find(Path(), {"Layer.Nope.%", "%"}, ec).empty());
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(session.find(context, {"Zz%", "%"}, ec).empty());
+  EXPECT_FALSE(ec) << ec.message();
+  try {
+    session.find(Path("Layer.Missing"), {"%", "%"});
+    ADD_FAILURE() << "no exception";
+  } catch (const nsclient::error& e) {
+    EXPECT_EQ(e.code(), make_error_code(NS_ERR_NOT_FOUND));
+    EXPECT_NE(std::string(e.what()).find("the context Layer.Missing is not bound"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace

@@ -177,11 +177,15 @@ NS_EXPORT int NS_AddNextContext(void);
 
 // Finds the bindings below `context` that match `pattern` ("%" wildcards,
 // see docs/search.md). On 1, *items is an array of *count records owned by
-// the caller (free it with NS_Release). 0 with code 0: nothing matched;
-// 0 with a code: the search failed (never a partial list). A context of
-// another server that is dead or does not answer is left out, within the
-// call timeout. A null record is code 35. Listed names appear escaped in result paths. Both
-// out-pointers must be valid.
+// the caller (free it with NS_Release). 0 with code 0: the walk found
+// nothing that matched. 0 with code 37: `context` is not bound, or the
+// pattern's fixed part (its names before the first name holding a "%",
+// or the whole pattern without one) is not bound below it as written (the
+// two are not told apart here; NS_ResolveName of the context tells them
+// apart). 0 with another code: the search failed (never a partial list).
+// A context of another server that is dead or does not answer is left
+// out, within the call timeout. A null record is code 35. Listed names
+// appear escaped in result paths. Both out-pointers must be valid.
 NS_EXPORT int NS_FindNSItems(NSHandle handle, const NCKey* context, const NCKey* pattern,
                              Naming_Context_Info** items, uint32_t* count);
 // Frees an array of NS_FindNSItems with the references it holds; sets

@@ -665,7 +665,9 @@ class Session {
   }
 
   // NS_FindNSItems: the bindings below `context` that match `pattern` ("%"
-  // wildcards; see docs/search.md). Nothing matched: an empty vector, no error.
+  // wildcards; see docs/search.md). Nothing matched, also when the
+  // pattern's fixed part is not bound: an empty vector, no error. A
+  // `context` that is not bound: NS_ERR_NOT_FOUND, its text naming it.
   // On an error the vector is empty.
   std::vector<Match> find(const Path& context, const Path& pattern) {
     detail::Outcome outcome;
@@ -888,6 +890,18 @@ class Session {
     return NS_CheckValidity(m_handle, CORBA::Object::_duplicate(object));
   }
 
+  // True when something is bound at `context` (the root always is); asks
+  // the server without touching this thread's error record as the caller
+  // sees it (the find's failure was read before).
+  bool ContextExists(const Path& context) {
+    if (context.empty()) return true;
+    const NCKey empty{}, contextKey = context.record();
+    CORBA::Object_ptr found = CORBA::Object::_nil();
+    const int ok = NS_ResolveName(m_handle, &empty, &contextKey, &found);
+    CORBA::release(found);
+    return ok != 0;
+  }
+
   std::vector<Match> Find(const Path& context, const Path& pattern, detail::Outcome& outcome) {
     std::vector<Match> found;
     if (m_handle == nullptr) {
@@ -905,7 +919,15 @@ class Session {
       uint32_t code = NS_OK;
       std::string text;
       detail::ReadRecord(m_handle, code, text);
-      // Code 0: nothing matched.
+      // Code 0: nothing matched. Code 37 is nothing matched as well when
+      // the context is there (the pattern's fixed part is not bound); a
+      // context that is not there is the error, and says so.
+      if (code == NS_ERR_NOT_FOUND && ContextExists(context)) return found;
+      if (code == NS_ERR_NOT_FOUND && !context.empty()) {
+        outcome = detail::Failure(code, Describe("find", context, pattern) + ": the context " +
+                                            context.id_utf8() + " is not bound: " + text);
+        return found;
+      }
       if (code != NS_OK)
         outcome = detail::Failure(code, Describe("find", context, pattern) + ": " + text);
       return found;
