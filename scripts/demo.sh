@@ -212,7 +212,7 @@ run --server @demo status
 # on $port): it outlives the member that is killed below, so the survivor
 # shows it alive.
 publish Plotter @demo "$port"
-connected=$(sed -n 's/.* on \([^;]*\);.*/\1/p' "$work/publish-Plotter.log")
+connected=$(sed -n 's/^published .* on \([^ ;]*\).*/\1/p' "$work/publish-Plotter.log")
 run --server "$connected" find 'Demo.Live.%'
 connected_port=${connected##*:}
 step "kill -9 the connected member $connected"
