@@ -57,10 +57,9 @@ ClientSettings ClientSettings::FromEnvironment() {
 
 namespace {
 
-// The known part of an options record: up to and including its last field.
+// The options record as this library knows it. It is also the first
+// version's: a smaller record is none, a larger one a newer caller's.
 constexpr size_t kKnownSize = sizeof(NSOptions);
-// The first version's record ended after eventContext as well.
-constexpr size_t kFirstSize = sizeof(NSOptions);
 
 bool TakeMilliseconds(int32_t field, const char* name, uint32_t minimum, uint32_t maximum,
                       uint32_t& out, std::string& why) {
@@ -79,9 +78,9 @@ bool TakeMilliseconds(int32_t field, const char* name, uint32_t minimum, uint32_
 
 bool ClientSettings::FromOptions(const NSOptions& options, ClientSettings& settings,
                                  std::string& why) {
-  if (options.size < kFirstSize) {
+  if (options.size < kKnownSize) {
     why = "the options record's size " + std::to_string(options.size) +
-          " is smaller than any version's (" + std::to_string(kFirstSize) + ")";
+          " is smaller than any version's (" + std::to_string(kKnownSize) + ")";
     return false;
   }
   if (options.size > kKnownSize) {
